@@ -1,0 +1,84 @@
+// The uniform error trap: run a procedure's numbered steps, report a failing step and go on
+// with the next one.
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace tally {
+
+class MessageBox;
+
+/// Where a trapped failure is reported: the window shows the "Application Error" box,
+/// the batch tool writes a line to standard error.
+class ErrorReporter {
+public:
+    virtual ~ErrorReporter() = default;
+    virtual void report(const std::string& description, const std::string& tag, int label) = 0;
+};
+
+/// The report's text: description, CR LF, tag, "at line ", label, CR CR, the request.
+std::string ErrorReportText(const std::string& description, const std::string& tag, int label);
+
+/// ReportError: shows ErrorReportText in a box captioned "Application Error" with the
+/// exclamation icon and an OK button, and returns when the user has closed it.
+class MessageBoxErrorReporter : public ErrorReporter {
+public:
+    explicit MessageBoxErrorReporter(MessageBox& messages) : messages_(messages) {}
+    void report(const std::string& description, const std::string& tag, int label) override;
+
+private:
+    MessageBox& messages_;
+};
+
+/// One per call of a trapped procedure. A failure anywhere inside a step, however deep in
+/// untrapped callees, ends that step only: the trap reports it with the step's label and
+/// the procedure simply goes on with its next step.
+///
+///     ErrorTrap trap(tags::PushButton4, ctx.reporter);
+///     trap.step(102, [&] { ctx.pointer.set(pointer::Busy); });
+///     if (trap.test(108, [&] { return FileIsPresent(ctx.fs, text); })) ...
+class ErrorTrap {
+public:
+    ErrorTrap(const char* tag, ErrorReporter& reporter) : tag_(tag), reporter_(reporter) {}
+
+    template <class Step>
+    void step(int label, Step&& body) {
+        label_ = label;
+        try {
+            std::forward<Step>(body)();
+        } catch (...) {
+            reportCurrentException();
+        }
+    }
+
+    /// A guarded condition. When the test itself fails, the guarded steps run as though it
+    /// had passed, so the answer is then true.
+    template <class Test>
+    bool test(int label, Test&& condition) {
+        label_ = label;
+        try {
+            return static_cast<bool>(std::forward<Test>(condition)());
+        } catch (...) {
+            reportCurrentException();
+            return true;
+        }
+    }
+
+    int label() const { return label_; }
+    const char* tag() const { return tag_; }
+
+    /// Reports the exception being handled with the current label; for callers that
+    /// catch by themselves (a loop whose failing step ends the loop).
+    void reportCurrentException();
+
+private:
+    const char* tag_;
+    ErrorReporter& reporter_;
+    int label_ = 0;
+};
+
+/// The description of the exception being handled, for reports outside a trap.
+std::string CurrentExceptionDescription();
+
+}  // namespace tally

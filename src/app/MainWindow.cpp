@@ -1,0 +1,232 @@
+#include "app/MainWindow.h"
+
+#include "app/ErrorTags.h"
+#include "app/FormLayout.h"
+#include "app/HelpCommand.h"
+#include "app/HomePage.h"
+#include "app/Product.h"
+#include "check/CheckRun.h"
+#include "check/ExistenceTests.h"
+#include "check/SaveResultsCommands.h"
+#include "folders/AddFoldersCommand.h"
+#include "lists/AddFilesCommand.h"
+#include "lists/DropIntake.h"
+#include "lists/ListEditing.h"
+#include "lists/LoadListCommands.h"
+#include "platform/FileSystem.h"
+#include "platform/RuntimeError.h"
+#include "platform/SettingsStore.h"
+#include "platform/qt/PathListView.h"
+#include "samples/SampleCommands.h"
+#include "samples/SampleRecord.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace tally {
+namespace {
+
+QFont arialBold(double points) {
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(points);
+    font.setBold(true);
+    return font;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Platform platform, QWidget* parent)
+    : QWidget(parent), platform_(std::move(platform)), pointer_(*this), reporter_(platform_.messages) {
+    buildControls();
+    context_ = std::make_unique<CommandContext>(CommandContext{
+        *lists_.at(1), *lists_.at(2), *lists_.at(3), *lists_.at(4), platform_.messages,
+        platform_.dialog, platform_.folderBrowser, platform_.shell, platform_.settings,
+        platform_.fs, platform_.yield, pointer_, reporter_, platform_.applicationPath,
+        SetAppTitle()});
+    filesDrag_ = std::make_unique<FilesListDrag>(*lists_.at(1), pointer_);
+    connectCommands();
+    connectListGestures();
+}
+
+MainWindow::~MainWindow() = default;
+
+int MainWindow::twipsToPixels(int twips) const {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
+    return static_cast<int>(twips * dpi / 1440.0 + 0.5);
+}
+
+void MainWindow::buildControls() {
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(twipsToPixels(layout::kClientWidthTwips), twipsToPixels(layout::kClientHeightTwips));
+    setFont(arialBold(9));
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setMouseTracking(true);
+
+    std::vector<std::pair<int, QWidget*>> tabOrder;
+    for (const auto& place : layout::kLists) {
+        auto* view = new PathListView(this);
+        view->setObjectName(QStringLiteral("ListView%1").arg(place.number));
+        view->setFont(arialBold(9));
+        view->setGeometry(twipsToPixels(place.left), twipsToPixels(place.top),
+                          twipsToPixels(place.width), twipsToPixels(place.height));
+        lists_[place.number] = view;
+        tabOrder.emplace_back(place.tab, view);
+    }
+    lists_.at(1)->setToolTip(QString::fromUtf8(layout::kFilesListToolTip));
+
+    for (const auto& place : layout::kButtons) {
+        auto* button = new QPushButton(QString::fromUtf8(place.caption), this);
+        button->setObjectName(QStringLiteral("PushButton%1").arg(place.number));
+        button->setFont(arialBold(11.25));
+        button->setGeometry(twipsToPixels(place.left), twipsToPixels(place.top),
+                            twipsToPixels(place.width), twipsToPixels(place.height));
+        button->setMouseTracking(true);
+        button->installEventFilter(this);
+        buttons_[place.number] = button;
+        tabOrder.emplace_back(place.tab, button);
+    }
+    std::sort(tabOrder.begin(), tabOrder.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 1; i < tabOrder.size(); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
+}
+
+void MainWindow::runCommand(const std::function<void(CommandContext&)>& command) {
+    ++runningCommands_;
+    command(*context_);
+    --runningCommands_;
+}
+
+void MainWindow::connectCommands() {
+    const std::pair<int, void (*)(CommandContext&)> commands[] = {
+        {1, SaveMissingList},
+        {2, ClearMissingList},
+        {3, LoadFileListFromTextFile},
+        {4, StartChecking},
+        {5, AddFilesToList},
+        {6, SaveExistList},
+        {7, ShowHelp},
+        {8, LoadSampleFilesCommand},
+        {9, ClearExistList},
+        {10, AddFoldersToList},
+        {11, ClearFilesList},
+        {12, LoadFolderListFromTextFile},
+        {13, ClearFoldersList},
+        {14, LoadSampleFoldersCommand},
+    };
+    for (const auto& [number, command] : commands)
+        connect(buttons_.at(number), &QPushButton::clicked, this,
+                [this, command = command] { runCommand(command); });
+}
+
+void MainWindow::connectListGestures() {
+    PathListView& files = *lists_.at(1);
+    PathListView& folders = *lists_.at(2);
+    PathListView& exist = *lists_.at(3);
+    PathListView& missing = *lists_.at(4);
+
+    files.hooks.doubleClick = [this, &files] { RemoveSelectedEntry(files, pointer_); };
+    folders.hooks.doubleClick = [this, &folders] { RemoveSelectedEntry(folders, pointer_); };
+    folders.hooks.keyDown = [this, &folders](int key) { RemoveSelectedEntryOnKey(folders, pointer_, key); };
+    exist.hooks.click = [this, &exist] { RemoveSelectedEntry(exist, pointer_); };
+    exist.hooks.doubleClick = [this, &exist] { RemoveSelectedEntry(exist, pointer_); };
+    exist.hooks.keyDown = [this, &exist](int key) { RemoveSelectedEntryOnKey(exist, pointer_, key); };
+
+    files.hooks.mouseDown = [this](int) { filesDrag_->mouseDown(); };
+    files.hooks.mouseMove = [this](int hit, int screenY, bool) { filesDrag_->mouseMove(hit, screenY); };
+    files.hooks.mouseUp = [this] { filesDrag_->mouseUp(); };
+    for (PathListView* other : {&folders, &exist, &missing})
+        other->hooks.mouseMove = [this](int, int, bool) { FilesListDrag::ResetWindowPointer(pointer_); };
+
+    files.enableFileDrops();
+    files.hooks.dropFiles = [this](const std::vector<std::string>& paths) {
+        runCommand([&paths](CommandContext& ctx) { TakeInDrop(ctx, paths); });
+    };
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The pointer-move handler of every command button: the hand, unless a command runs.
+    if (event->type() == QEvent::MouseMove && qobject_cast<QPushButton*>(watched) &&
+        !pointer_.busy())
+        pointer_.set(pointer::Custom);
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent* event) {
+    // Form_MouseMove: the window's bare surface.
+    if (!pointer_.busy()) pointer_.set(pointer::Default);
+    QWidget::mouseMoveEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    // Closing ends the program at once. A command that yields is still on the stack below
+    // this event; returning to it would go on working for a window that is gone.
+    if (runningCommands_ > 0) std::_Exit(0);
+}
+
+void MainWindow::applySkin() {
+    const std::string skinFile = platform_.applicationPath + "/x/o.cjs";
+    if (!platform_.fs.exists(skinFile) || platform_.fs.isDirectory(skinFile)) return;
+    QPalette buttonFace = palette();
+    buttonFace.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
+    setPalette(buttonFace);
+    skin_.loadSkin(skinFile, "");
+    skin_.setOptions(skin_.options() | 1);
+    skin_.setApplyColors(true);
+    skin_.setApplyMetrics(true);
+    skin_.applyWindow(this);
+}
+
+void MainWindow::loadCustomPointer() {
+    const QString file = QFile::decodeName(
+        QByteArray::fromStdString(platform_.applicationPath + "/HAND-M.CUR"));
+    QPixmap image(file, "CUR");
+    if (image.isNull()) image.load(file);
+    if (image.isNull()) throw RuntimeError(481, "Invalid picture");
+    pointer_.setCustomCursor(QCursor(image, 0, 0));
+}
+
+void MainWindow::formLoad() {
+    ErrorTrap trap(tags::FormLoad, reporter_);
+    CommandContext& ctx = *context_;
+    const auto snapshotIsEmpty = [&] {
+        return ctx.settings.getSetting(kSettingsApplication, kProductName, kSnapshotKey, "").empty();
+    };
+
+    trap.step(100, [&] { applySkin(); });
+    if (trap.test(104, [&] { return FileIsPresent(ctx.fs, ctx.applicationPath + "/HAND-M.CUR"); }))
+        trap.step(106, [&] { loadCustomPointer(); });
+    trap.step(108, [&] { OpenHomePageAtRandom(platform_.random, ctx.shell); });
+    if (trap.test(108, snapshotIsEmpty)) trap.step(108, [&] { RecordSampleFiles(ctx); });
+    if (trap.test(124, snapshotIsEmpty)) trap.step(124, [&] { RecordSampleFiles(ctx); });
+    trap.step(126, [&] { setWindowTitle(QString::fromUtf8(kProductName)); });
+    trap.step(126, [&] { setWindowIcon(QIcon(QStringLiteral(":/icons/lorvane-tally-desk.png"))); });
+    trap.step(126, [&] { ctx.appTitle = SetAppTitle(); });
+
+    int label = 128;
+    for (int number : {1, 2, 3, 4}) {
+        const auto* place = std::find_if(std::begin(layout::kLists), std::end(layout::kLists),
+                                         [number](const auto& p) { return p.number == number; });
+        PathListView& view = *lists_.at(number);
+        trap.step(label, [&] { view.pathModel().setHeader(QString::fromUtf8(place->header)); });
+        trap.step(label + 2, [&] { view.setColumn(QString::fromUtf8(place->header),
+                                                  twipsToPixels(layout::kColumnWidthTwips)); });
+        label += 4;
+    }
+}
+
+}  // namespace tally

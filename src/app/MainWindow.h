@@ -1,0 +1,67 @@
+// The main window, Form1: four lists, fourteen buttons, start-up and the pointer rules.
+#pragma once
+
+#include "app/CommandContext.h"
+#include "app/ErrorTrap.h"
+#include "app/Platform.h"
+#include "app/SkinFramework.h"
+#include "app/WindowPointer.h"
+#include "lists/FilesListDrag.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QPushButton;
+
+namespace tally {
+
+class PathListView;
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(Platform platform, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    /// Form_Load: the start-up sequence, run once before the window first shows.
+    void formLoad();
+
+    QPushButton* button(int number) const { return buttons_.at(number); }
+    /// ListView1 (Files), 2 (Folders), 3 (Exist), 4 (Missing).
+    PathListView* list(int number) const { return lists_.at(number); }
+    WindowPointer& pointer() { return pointer_; }
+    CommandContext& context() { return *context_; }
+    const SkinFramework& skin() const { return skin_; }
+
+    /// Twips to pixels at the screen's logical DPI (15 twips a pixel at 96 DPI).
+    int twipsToPixels(int twips) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void connectCommands();
+    void connectListGestures();
+    void runCommand(const std::function<void(CommandContext&)>& command);
+    void applySkin();
+    void loadCustomPointer();
+
+    Platform platform_;
+    WindowPointer pointer_;
+    MessageBoxErrorReporter reporter_;
+    std::map<int, QPushButton*> buttons_;
+    std::map<int, PathListView*> lists_;
+    std::unique_ptr<CommandContext> context_;
+    std::unique_ptr<FilesListDrag> filesDrag_;
+    SkinFramework skin_;
+    int runningCommands_ = 0;
+};
+
+}  // namespace tally

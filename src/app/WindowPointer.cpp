@@ -1,0 +1,15 @@
+#include "app/WindowPointer.h"
+
+#include <QWidget>
+
+namespace tally {
+
+void WindowPointer::set(int value) {
+    if (value == value_) return;
+    value_ = value;
+    if (value == pointer::Busy) window_.setCursor(Qt::WaitCursor);
+    else if (value == pointer::Custom && custom_) window_.setCursor(*custom_);
+    else window_.unsetCursor();
+}
+
+}  // namespace tally

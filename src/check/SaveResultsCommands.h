@@ -1,0 +1,13 @@
+// The two "Save Results As Text File" commands.
+#pragma once
+
+namespace tally {
+
+struct CommandContext;
+
+/// PushButton6: the Exist list.
+void SaveExistList(CommandContext& ctx);
+/// PushButton1: the Missing list.
+void SaveMissingList(CommandContext& ctx);
+
+}  // namespace tally

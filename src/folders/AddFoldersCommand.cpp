@@ -1,0 +1,9 @@
+#include "folders/AddFoldersCommand.h"
+
+#include "app/CommandContext.h"
+
+namespace tally {
+
+void AddFoldersToList(CommandContext&) {}
+
+}  // namespace tally

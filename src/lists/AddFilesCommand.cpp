@@ -1,0 +1,9 @@
+#include "lists/AddFilesCommand.h"
+
+#include "app/CommandContext.h"
+
+namespace tally {
+
+void AddFilesToList(CommandContext&) {}
+
+}  // namespace tally

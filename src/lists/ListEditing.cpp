@@ -1,0 +1,45 @@
+#include "lists/ListEditing.h"
+
+#include "app/CommandContext.h"
+#include "app/ErrorTags.h"
+#include "app/ErrorTrap.h"
+#include "platform/MousePointer.h"
+#include "platform/PathList.h"
+
+namespace tally {
+
+void RemoveSelectedEntry(PathList& list, const MousePointer& pointer) {
+    if (pointer.busy()) return;
+    if (list.count() == 0) return;
+    const int selected = list.selectedIndex();
+    if (selected > 0) list.remove(selected);
+}
+
+void RemoveSelectedEntryOnKey(PathList& list, const MousePointer& pointer, int keyCode) {
+    if (keyCode != kDeleteKeyCode) return;
+    RemoveSelectedEntry(list, pointer);
+}
+
+void ClearFilesList(CommandContext& ctx) {
+    ErrorTrap trap(tags::PushButton11, ctx.reporter);
+    trap.step(100, [&] {
+        if (!ctx.pointer.busy()) ctx.files.clear();
+    });
+}
+
+void ClearFoldersList(CommandContext& ctx) {
+    ErrorTrap trap(tags::PushButton13, ctx.reporter);
+    trap.step(100, [&] { ctx.folders.clear(); });
+}
+
+void ClearExistList(CommandContext& ctx) {
+    ErrorTrap trap(tags::PushButton9, ctx.reporter);
+    trap.step(100, [&] { ctx.exist.clear(); });
+}
+
+void ClearMissingList(CommandContext& ctx) {
+    ErrorTrap trap(tags::PushButton2, ctx.reporter);
+    trap.step(100, [&] { ctx.missing.clear(); });
+}
+
+}  // namespace tally

@@ -1,0 +1,10 @@
+#include "lists/LoadListCommands.h"
+
+#include "app/CommandContext.h"
+
+namespace tally {
+
+void LoadFileListFromTextFile(CommandContext&) {}
+void LoadFolderListFromTextFile(CommandContext&) {}
+
+}  // namespace tally

@@ -1,0 +1,40 @@
+#include "lists/PathHelpers.h"
+
+#include "platform/PathList.h"
+
+namespace tally {
+
+bool ListContains(const PathList& list, const std::string& text) {
+    bool found = false;
+    const int count = list.count();
+    for (int i = 1; i <= count; ++i) {
+        if (list.text(i) == text) found = true;
+    }
+    return found;
+}
+
+namespace {
+
+// Non-overlapping, left to right: "//" becomes "/" and the scan goes on after it.
+std::string collapseDoubledSeparators(const std::string& path, std::size_t from) {
+    std::string result;
+    result.reserve(path.size() - from);
+    for (std::size_t i = from; i < path.size(); ++i) {
+        result += path[i];
+        if (path[i] == '/' && i + 1 < path.size() && path[i + 1] == '/') ++i;
+    }
+    return result;
+}
+
+}  // namespace
+
+std::string NormalizeBackslashes(const std::string& path) {
+    if (path.empty() || path[0] != '/') return collapseDoubledSeparators(path, 0);
+    // Linux has no network paths that begin with two separators: a leading run becomes
+    // exactly one.
+    std::size_t rest = path.find_first_not_of('/');
+    if (rest == std::string::npos) rest = path.size();
+    return "/" + collapseDoubledSeparators(path, rest);
+}
+
+}  // namespace tally

@@ -1,0 +1,86 @@
+// The file system as the program asks it: existence, attributes, listings, list files
+// and results files. Paths are byte strings used as they are; a path holding a NUL byte
+// names nothing.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tally {
+
+/// Attribute bits in the values the program compares.
+namespace attr {
+inline constexpr int ReadOnly = 1;     ///< no owner write bit
+inline constexpr int Hidden = 2;       ///< the name begins with "." (not "." or "..")
+inline constexpr int System = 4;       ///< never set on this platform
+inline constexpr int Directory = 16;
+inline constexpr int Archive = 32;     ///< every entry that is not a directory
+inline constexpr int ReparsePoint = 1024;  ///< the path itself is a symbolic link
+}  // namespace attr
+
+/// One entry of a folder listing. `isDirectory` follows a symbolic link; `isLink` says the
+/// entry itself is one, so a walk can list it without entering it.
+struct FolderEntry {
+    std::string name;
+    bool isDirectory = false;
+    bool isLink = false;
+};
+
+/// A file open for reading. read() returns 0 at the end and raises RuntimeError on failure.
+class InputFile {
+public:
+    virtual ~InputFile() = default;
+    virtual std::size_t read(char* buffer, std::size_t size) = 0;
+};
+
+/// A file being written in place of another: nothing is visible at the path until
+/// commit() succeeds, so a failed write leaves any earlier file exactly as it was.
+/// Destroying it uncommitted discards what was written.
+class OutputFile {
+public:
+    virtual ~OutputFile() = default;
+    virtual void write(const char* data, std::size_t size) = 0;
+    virtual void commit() = 0;
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    /// stat() succeeds: a file, a folder or anything else, links followed.
+    virtual bool exists(const std::string& path) = 0;
+    /// stat() succeeds and names a directory, links followed.
+    virtual bool isDirectory(const std::string& path) = 0;
+    /// The attribute value (attr:: bits); raises RuntimeError when it cannot be read.
+    virtual int attributes(const std::string& path) = 0;
+    /// The path names the root folder ("/", however many separators).
+    virtual bool isRoot(const std::string& path) = 0;
+    /// The entries of a folder in the system's order, without "." and "..";
+    /// raises RuntimeError (70 refused, 76 not found) when it cannot be listed.
+    virtual std::vector<FolderEntry> listFolder(const std::string& folder) = 0;
+    /// The path names something that can be opened and is not a directory. Never blocks,
+    /// also on a FIFO or a device.
+    virtual bool isOpenableFile(const std::string& path) = 0;
+
+    /// Raises RuntimeError when the file cannot be opened.
+    virtual std::unique_ptr<InputFile> openForReading(const std::string& path) = 0;
+    /// Raises RuntimeError when the file cannot be created.
+    virtual std::unique_ptr<OutputFile> replaceFile(const std::string& path) = 0;
+};
+
+/// The real file system through POSIX calls.
+class PosixFileSystem : public FileSystem {
+public:
+    bool exists(const std::string& path) override;
+    bool isDirectory(const std::string& path) override;
+    int attributes(const std::string& path) override;
+    bool isRoot(const std::string& path) override;
+    std::vector<FolderEntry> listFolder(const std::string& folder) override;
+    bool isOpenableFile(const std::string& path) override;
+    std::unique_ptr<InputFile> openForReading(const std::string& path) override;
+    std::unique_ptr<OutputFile> replaceFile(const std::string& path) override;
+};
+
+}  // namespace tally

@@ -1,0 +1,12 @@
+#include "platform/PathList.h"
+
+#include "platform/RuntimeError.h"
+
+namespace tally {
+
+void checkListIndex(int index, std::size_t count) {
+    if (index < 1 || static_cast<std::size_t>(index) > count)
+        throw RuntimeError(errnum::IndexOutOfBounds, "Index out of bounds");
+}
+
+}  // namespace tally

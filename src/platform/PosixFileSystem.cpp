@@ -1,0 +1,208 @@
+#include "platform/FileSystem.h"
+
+#include "platform/RuntimeError.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tally {
+namespace {
+
+bool hasNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+// lstat() on "link/" follows the link, so the link test looks at the path without its
+// trailing separators.
+std::string withoutTrailingSeparators(const std::string& path) {
+    std::size_t end = path.size();
+    while (end > 1 && path[end - 1] == '/') --end;
+    return path.substr(0, end);
+}
+
+bool nameIsHidden(const std::string& path) {
+    const std::string trimmed = withoutTrailingSeparators(path);
+    const std::size_t slash = trimmed.rfind('/');
+    const std::string name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+    return name.size() > 1 && name[0] == '.' && name != "..";
+}
+
+class FdInputFile : public InputFile {
+public:
+    explicit FdInputFile(int fd) : fd_(fd) {}
+    ~FdInputFile() override { ::close(fd_); }
+    std::size_t read(char* buffer, std::size_t size) override {
+        for (;;) {
+            const ssize_t got = ::read(fd_, buffer, size);
+            if (got >= 0) return static_cast<std::size_t>(got);
+            if (errno != EINTR) throw systemError(errno);
+        }
+    }
+
+private:
+    int fd_;
+};
+
+// Writes to a temporary file beside the target and renames it over the target on commit,
+// so readers and a failed save never see a half-written file.
+class ReplacingOutputFile : public OutputFile {
+public:
+    ReplacingOutputFile(int fd, std::string tempPath, std::string target, mode_t mode)
+        : fd_(fd), tempPath_(std::move(tempPath)), target_(std::move(target)), mode_(mode) {}
+    ~ReplacingOutputFile() override {
+        if (fd_ >= 0) ::close(fd_);
+        if (!committed_) ::unlink(tempPath_.c_str());
+    }
+    void write(const char* data, std::size_t size) override {
+        while (size > 0) {
+            const ssize_t put = ::write(fd_, data, size);
+            if (put < 0) {
+                if (errno == EINTR) continue;
+                throw systemError(errno);
+            }
+            data += put;
+            size -= static_cast<std::size_t>(put);
+        }
+    }
+    void commit() override {
+        if (::fchmod(fd_, mode_) != 0 || ::fsync(fd_) != 0) throw systemError(errno);
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) throw systemError(errno);
+        if (::rename(tempPath_.c_str(), target_.c_str()) != 0) throw systemError(errno);
+        committed_ = true;
+    }
+
+private:
+    int fd_;
+    std::string tempPath_;
+    std::string target_;
+    mode_t mode_;
+    bool committed_ = false;
+};
+
+}  // namespace
+
+bool PosixFileSystem::exists(const std::string& path) {
+    struct stat st;
+    return !hasNul(path) && ::stat(path.c_str(), &st) == 0;
+}
+
+bool PosixFileSystem::isDirectory(const std::string& path) {
+    struct stat st;
+    return !hasNul(path) && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int PosixFileSystem::attributes(const std::string& path) {
+    if (hasNul(path)) throw systemError(ENOENT);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) throw systemError(errno);
+    int value = 0;
+    if (!(st.st_mode & S_IWUSR)) value |= attr::ReadOnly;
+    if (nameIsHidden(path)) value |= attr::Hidden;
+    value |= S_ISDIR(st.st_mode) ? attr::Directory : attr::Archive;
+    struct stat lst;
+    if (::lstat(withoutTrailingSeparators(path).c_str(), &lst) == 0 && S_ISLNK(lst.st_mode))
+        value |= attr::ReparsePoint;
+    return value;
+}
+
+bool PosixFileSystem::isRoot(const std::string& path) {
+    return !path.empty() && path.find_first_not_of('/') == std::string::npos;
+}
+
+std::vector<FolderEntry> PosixFileSystem::listFolder(const std::string& folder) {
+    if (hasNul(folder)) throw systemError(ENOENT);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) throw systemError(errno);
+    std::string base = folder;
+    if (base.empty() || base.back() != '/') base += '/';
+    std::vector<FolderEntry> entries;
+    errno = 0;
+    while (const dirent* d = ::readdir(dir)) {
+        const char* name = d->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        FolderEntry entry{name, d->d_type == DT_DIR, d->d_type == DT_LNK};
+        if (d->d_type == DT_UNKNOWN) {
+            struct stat lst;
+            if (::fstatat(dirfd(dir), name, &lst, AT_SYMLINK_NOFOLLOW) == 0) {
+                entry.isLink = S_ISLNK(lst.st_mode);
+                entry.isDirectory = S_ISDIR(lst.st_mode);
+            }
+        }
+        if (entry.isLink) {
+            struct stat st;
+            entry.isDirectory = ::fstatat(dirfd(dir), name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        entries.push_back(std::move(entry));
+        errno = 0;
+    }
+    const int readError = errno;
+    ::closedir(dir);
+    if (readError != 0) throw systemError(readError);
+    return entries;
+}
+
+bool PosixFileSystem::isOpenableFile(const std::string& path) {
+    if (hasNul(path)) return false;
+    // O_PATH opens without reading, so a FIFO or a device never blocks here.
+    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    const bool openable = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    ::close(fd);
+    return openable;
+}
+
+std::unique_ptr<InputFile> PosixFileSystem::openForReading(const std::string& path) {
+    if (hasNul(path)) throw systemError(ENOENT);
+    // O_NONBLOCK so that a FIFO without a writer cannot hang the window at open.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) throw systemError(errno);
+    struct stat st;
+    int err = 0;
+    if (::fstat(fd, &st) != 0) err = errno;
+    else if (S_ISDIR(st.st_mode)) err = EISDIR;
+    else if (!S_ISREG(st.st_mode)) err = EINVAL;  // a FIFO, socket or device is no list file
+    if (err != 0) {
+        ::close(fd);
+        throw systemError(err);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return std::make_unique<FdInputFile>(fd);
+}
+
+std::unique_ptr<OutputFile> PosixFileSystem::replaceFile(const std::string& requested) {
+    if (hasNul(requested)) throw systemError(ENOENT);
+    // Saving onto a symbolic link replaces the file it points to, not the link.
+    std::string path = requested;
+    if (char* resolved = ::realpath(requested.c_str(), nullptr)) {
+        path = resolved;
+        ::free(resolved);
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw systemError(EISDIR);
+    // Keep the permissions of the file being replaced; a new file gets the usual ones.
+    mode_t mode = 0666;
+    const bool replacing = ::stat(path.c_str(), &st) == 0;
+    if (replacing) {
+        mode = st.st_mode & 07777;
+        if (::access(path.c_str(), W_OK) != 0) throw systemError(errno);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode &= ~mask;
+    }
+    const std::size_t slash = path.rfind('/');
+    std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
+                       ".tally-save-XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) throw systemError(errno);
+    return std::make_unique<ReplacingOutputFile>(fd, temp, path, mode);
+}
+
+}  // namespace tally

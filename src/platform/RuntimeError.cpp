@@ -1,0 +1,15 @@
+#include "platform/RuntimeError.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace tally {
+
+RuntimeError systemError(int err) {
+    int number = errnum::PathFileAccess;
+    if (err == EACCES || err == EPERM) number = errnum::PermissionDenied;
+    else if (err == ENOENT || err == ENOTDIR) number = errnum::PathNotFound;
+    return RuntimeError(number, std::strerror(err));
+}
+
+}  // namespace tally

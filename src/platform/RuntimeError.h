@@ -1,0 +1,38 @@
+// The one run-time error type: an error number and the system's description of it.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace tally {
+
+/// Error numbers the program tells apart. Everything else carries its own number.
+namespace errnum {
+inline constexpr int Overflow = 6;
+inline constexpr int OutOfMemory = 7;
+inline constexpr int PermissionDenied = 70;
+inline constexpr int PathFileAccess = 75;
+inline constexpr int PathNotFound = 76;
+inline constexpr int FileAlreadyOpen = 55;
+inline constexpr int DialogBufferTooSmall = 20476;
+inline constexpr int IndexOutOfBounds = 35600;
+}  // namespace errnum
+
+/// Raised by the platform layer and by bounds-checked list access; the uniform error
+/// trap turns it into the "Application Error" report, the batch tool into a stderr line.
+class RuntimeError : public std::runtime_error {
+public:
+    RuntimeError(int number, const std::string& description)
+        : std::runtime_error(description), number_(number) {}
+    int number() const { return number_; }
+    std::string description() const { return what(); }
+
+private:
+    int number_;
+};
+
+/// A RuntimeError for a failed system call: EACCES/EPERM become 70, ENOENT/ENOTDIR 76,
+/// anything else 75; the description is strerror(err).
+RuntimeError systemError(int err);
+
+}  // namespace tally

@@ -1,0 +1,155 @@
+#include "platform/qt/PathListView.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
+
+namespace tally {
+
+PathListView::PathListView(QWidget* parent) : QTreeView(parent), model_(QString()) {
+    setModel(&model_);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);  // a million rows cost nothing to lay out
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTextElideMode(Qt::ElideNone);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::Interactive);
+    header()->setSectionsMovable(false);
+    viewport()->setMouseTracking(true);
+    setDragEnabled(false);
+}
+
+void PathListView::setColumn(const QString& header, int widthPixels) {
+    model_.setHeader(header);
+    this->header()->resizeSection(0, widthPixels);
+}
+
+void PathListView::enableFileDrops() {
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
+}
+
+std::string PathListView::text(int index) const {
+    checkListIndex(index, model_.texts().size());
+    return model_.texts()[static_cast<std::size_t>(index - 1)];
+}
+
+void PathListView::setText(int index, std::string text) {
+    checkListIndex(index, model_.texts().size());
+    model_.setText(static_cast<std::size_t>(index - 1), std::move(text));
+}
+
+void PathListView::remove(int index) {
+    checkListIndex(index, model_.texts().size());
+    model_.remove(static_cast<std::size_t>(index - 1));
+}
+
+int PathListView::selectedIndex() const {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? 0 : rows.first().row() + 1;
+}
+
+void PathListView::select(int index) {
+    checkListIndex(index, model_.texts().size());
+    model_.publish();
+    const QModelIndex row = model_.index(index - 1);
+    selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect |
+                                               QItemSelectionModel::Rows);
+}
+
+void PathListView::makeVisible(int index) {
+    checkListIndex(index, model_.texts().size());
+    model_.publish();
+    scrollTo(model_.index(index - 1));
+}
+
+int PathListView::hitTest(const QPoint& viewportPos) const {
+    const QModelIndex hit = indexAt(viewportPos);
+    return hit.isValid() ? hit.row() + 1 : 0;
+}
+
+std::vector<std::string> PathListView::localFilePaths(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) continue;
+        const QByteArray path = QFile::encodeName(url.toLocalFile());
+        paths.emplace_back(path.constData(), static_cast<std::size_t>(path.size()));
+    }
+    return paths;
+}
+
+void PathListView::mousePressEvent(QMouseEvent* event) {
+    QTreeView::mousePressEvent(event);
+    if (hooks.mouseDown) hooks.mouseDown(hitTest(event->position().toPoint()));
+}
+
+void PathListView::mouseMoveEvent(QMouseEvent* event) {
+    if (hooks.mouseMove)
+        hooks.mouseMove(hitTest(event->position().toPoint()),
+                        static_cast<int>(event->globalPosition().y()),
+                        event->buttons() != Qt::NoButton);
+    else
+        QTreeView::mouseMoveEvent(event);
+}
+
+void PathListView::mouseReleaseEvent(QMouseEvent* event) {
+    QTreeView::mouseReleaseEvent(event);
+    if (hooks.mouseUp) hooks.mouseUp();
+    if (releaseEndsDoubleClick_) {
+        releaseEndsDoubleClick_ = false;
+        return;
+    }
+    if (hooks.click) hooks.click();
+}
+
+void PathListView::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTreeView::mouseDoubleClickEvent(event);
+    releaseEndsDoubleClick_ = true;
+    if (hooks.doubleClick) hooks.doubleClick();
+}
+
+void PathListView::keyPressEvent(QKeyEvent* event) {
+    if (hooks.keyDown) {
+        // The Windows virtual-key code of Delete, which the removal gesture expects.
+        const int keyCode = event->key() == Qt::Key_Delete ? 46 : event->key();
+        hooks.keyDown(keyCode);
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void PathListView::dragEnterEvent(QDragEnterEvent* event) {
+    if (hooks.dropFiles && !localFilePaths(event->mimeData()).empty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void PathListView::dragMoveEvent(QDragMoveEvent* event) {
+    if (hooks.dropFiles && !localFilePaths(event->mimeData()).empty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void PathListView::dropEvent(QDropEvent* event) {
+    std::vector<std::string> paths = localFilePaths(event->mimeData());
+    if (!hooks.dropFiles || paths.empty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    hooks.dropFiles(paths);
+}
+
+}  // namespace tally

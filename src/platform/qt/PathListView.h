@@ -1,0 +1,77 @@
+// One of the window's four lists: a one-column report-style view over a PathListModel,
+// and the PathList the commands work on.
+#pragma once
+
+#include "platform/PathList.h"
+#include "platform/qt/PathListModel.h"
+
+#include <QTreeView>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tally {
+
+/// The list's own events are handed to the window through these hooks; a hook left empty
+/// means the list does nothing for that event. Setting onDropFiles makes it a drop target.
+struct PathListHooks {
+    std::function<void()> click;
+    std::function<void()> doubleClick;
+    std::function<void(int keyCode)> keyDown;
+    /// A button went down; `hitIndex` is the 1-based entry under the pointer, or 0.
+    std::function<void(int hitIndex)> mouseDown;
+    /// The pointer moved; `screenY` is its row on the screen.
+    std::function<void(int hitIndex, int screenY, bool buttonHeld)> mouseMove;
+    std::function<void()> mouseUp;
+    std::function<void(const std::vector<std::string>& paths)> dropFiles;
+};
+
+class PathListView : public QTreeView, public PathList {
+    Q_OBJECT
+
+public:
+    explicit PathListView(QWidget* parent = nullptr);
+
+    PathListModel& pathModel() { return model_; }
+    PathListHooks hooks;
+
+    /// The one column's header text and its width in pixels.
+    void setColumn(const QString& header, int widthPixels);
+    /// Accepts drops of local files and hands them to hooks.dropFiles.
+    void enableFileDrops();
+
+    int count() const override { return static_cast<int>(model_.texts().size()); }
+    std::string text(int index) const override;
+    void setText(int index, std::string text) override;
+    void append(std::string text) override { model_.append(std::move(text)); }
+    void appendMany(std::vector<std::string> texts) override { model_.appendMany(std::move(texts)); }
+    void remove(int index) override;
+    void clear() override { model_.clear(); }
+    int selectedIndex() const override;
+    void select(int index) override;
+    void makeVisible(int index) override;
+
+    /// The 1-based entry at a point of the viewport, or 0.
+    int hitTest(const QPoint& viewportPos) const;
+    /// The local file paths a drag carries, as byte strings; empty when it carries none.
+    static std::vector<std::string> localFilePaths(const class QMimeData* data);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    PathListModel model_;
+    // Qt reports a double-click as press, release, double-click, release; the last release
+    // is part of the double-click and is no second click.
+    bool releaseEndsDoubleClick_ = false;
+};
+
+}  // namespace tally

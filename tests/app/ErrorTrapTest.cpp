@@ -1,0 +1,73 @@
+#include "app/ErrorTrap.h"
+#include "app/Product.h"
+#include "platform/RuntimeError.h"
+#include "support/Fakes.h"
+
+#include <gtest/gtest.h>
+
+namespace tally {
+namespace {
+
+using testing::FakeMessageBox;
+
+TEST(ErrorTrap, ReportsEachFailingStepInOrderAndGoesOn) {
+    FakeMessageBox messages;
+    MessageBoxErrorReporter reporter(messages);
+    ErrorTrap trap("in Proj2021/08/31.Form1.Cmd_Click ", reporter);
+    std::vector<int> ran;
+
+    trap.step(100, [&] { ran.push_back(100); });
+    trap.step(102, [&] { throw RuntimeError(76, "Path not found"); });
+    trap.step(104, [&] { ran.push_back(104); });
+    trap.step(106, [&] { throw std::runtime_error("Deep failure"); });
+    trap.step(108, [&] { ran.push_back(108); });
+
+    EXPECT_EQ(ran, (std::vector<int>{100, 104, 108}));
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0].text,
+              "Path not found\r\nin Proj2021/08/31.Form1.Cmd_Click at line 102\r\r"
+              "Please email screenshot of this message to support@quorvanta.example");
+    EXPECT_EQ(messages.shown[0].caption, "Application Error");
+    EXPECT_EQ(messages.shown[0].buttons, MessageButtons::Ok);
+    EXPECT_EQ(messages.shown[0].icon, MessageIcon::Exclamation);
+    EXPECT_EQ(messages.shown[1].text.substr(0, 14), "Deep failure\r\n");
+    EXPECT_NE(messages.shown[1].text.find("at line 106\r\r"), std::string::npos);
+}
+
+TEST(ErrorTrap, AFailingConditionRunsTheGuardedSteps) {
+    FakeMessageBox messages;
+    MessageBoxErrorReporter reporter(messages);
+    ErrorTrap trap("tag ", reporter);
+    EXPECT_TRUE(trap.test(120, []() -> bool { throw RuntimeError(5, "Invalid call"); }));
+    EXPECT_FALSE(trap.test(122, [] { return false; }));
+    EXPECT_TRUE(trap.test(124, [] { return true; }));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text.substr(0, 31), "Invalid call\r\ntag at line 120\r\r");
+}
+
+TEST(ErrorTrap, OutOfMemoryIsReportedNotFatal) {
+    FakeMessageBox messages;
+    MessageBoxErrorReporter reporter(messages);
+    ErrorTrap trap("tag ", reporter);
+    trap.step(100, [] { throw std::bad_alloc(); });
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text.substr(0, 15), "Out of memory\r\n");
+}
+
+TEST(SetAppTitle, CutsAtLeastTheLastWord) {
+    const struct {
+        std::string name, title;
+    } cases[] = {
+        {kProductName, "Lorvane Tally Desk for Marked Path"},
+        {"Short Name", "Short"},
+        {"A name that is far longer than forty characters in all", "A name that is far longer than forty"},
+        {"Oneword", "Oneword"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SetAppTitle(c.name), c.title);
+    }
+}
+
+}  // namespace
+}  // namespace tally
