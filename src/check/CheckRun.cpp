@@ -3,14 +3,70 @@
 #include "app/CommandContext.h"
 #include "app/ErrorTags.h"
 #include "app/ErrorTrap.h"
-#include "check/ExistenceTests.h"
+#include "check/ExistenceBatch.h"
 #include "platform/MessageBox.h"
 #include "platform/MousePointer.h"
 #include "platform/PathList.h"
 
+#include <algorithm>
+#include <exception>
 #include <string>
+#include <vector>
 
 namespace tally {
+namespace {
+
+// Paths are read and tested a block at a time, so the tests can run on several threads,
+// and then placed one by one in list order. Nothing yields during the run, so the lists
+// cannot change between reading a block and placing it.
+constexpr int kBlock = 8192;
+
+struct Block {
+    std::vector<std::string> texts;
+    std::vector<std::exception_ptr> readFailures;
+    std::vector<char> present;
+};
+
+// Reads entries first..last. A failing read is kept and raised again when that entry's
+// turn comes, so the trap reports it with its own label and in its own place.
+void readBlock(const PathList& list, int first, int last, Block& block) {
+    const auto size = static_cast<std::size_t>(last - first + 1);
+    block.texts.assign(size, std::string());
+    block.readFailures.assign(size, nullptr);
+    for (std::size_t k = 0; k < size; ++k) {
+        try {
+            block.texts[k] = list.text(first + static_cast<int>(k));
+        } catch (...) {
+            block.readFailures[k] = std::current_exception();
+        }
+    }
+}
+
+// Steps (read, test, add to Exist, add to Missing) carry the labels of one list's loop.
+struct LoopLabels {
+    int read, test, exist, missing;
+};
+
+void checkList(CommandContext& ctx, ErrorTrap& trap, ExistenceBatch& batch, PathList& list,
+               int count, ExistenceTest test, LoopLabels labels) {
+    Block block;
+    for (int first = 1, last = 0; last < count; first = last + 1) {
+        last = count - first < kBlock ? count : first + kBlock - 1;
+        readBlock(list, first, last, block);
+        batch.run(test, block.texts, block.present);
+        for (std::size_t k = 0; k < block.texts.size(); ++k) {
+            trap.step(labels.read, [&] {
+                if (block.readFailures[k]) std::rethrow_exception(block.readFailures[k]);
+            });
+            if (trap.test(labels.test, [&] { return block.present[k] != 0; }))
+                trap.step(labels.exist, [&] { ctx.exist.append(std::move(block.texts[k])); });
+            else
+                trap.step(labels.missing, [&] { ctx.missing.append(std::move(block.texts[k])); });
+        }
+    }
+}
+
+}  // namespace
 
 void StartChecking(CommandContext& ctx) {
     ErrorTrap trap(tags::PushButton4, ctx.reporter);
@@ -24,27 +80,15 @@ void StartChecking(CommandContext& ctx) {
     }
     trap.step(102, [&] { ctx.pointer.set(pointer::Busy); });
 
+    ExistenceBatch batch(ctx.fs);
     int fileCount = 0;
     trap.step(104, [&] { fileCount = ctx.files.count(); });
-    for (int i = 1; i <= fileCount; ++i) {
-        std::string text;
-        trap.step(106, [&] { text = ctx.files.text(i); });
-        if (trap.test(108, [&] { return FileIsPresent(ctx.fs, text); }))
-            trap.step(110, [&] { ctx.exist.append(text); });
-        else
-            trap.step(112, [&] { ctx.missing.append(text); });
-    }
+    checkList(ctx, trap, batch, ctx.files, fileCount, ExistenceTest::File, {106, 108, 110, 112});
 
     int folderCount = 0;
     trap.step(116, [&] { folderCount = ctx.folders.count(); });
-    for (int i = 1; i <= folderCount; ++i) {
-        std::string text;
-        trap.step(118, [&] { text = ctx.folders.text(i); });
-        if (trap.test(120, [&] { return FolderIsPresent(ctx.fs, text); }))
-            trap.step(122, [&] { ctx.exist.append(text); });
-        else
-            trap.step(124, [&] { ctx.missing.append(text); });
-    }
+    checkList(ctx, trap, batch, ctx.folders, folderCount, ExistenceTest::Folder,
+              {118, 120, 122, 124});
 
     trap.step(128, [&] { ctx.pointer.set(pointer::Default); });
     trap.step(130, [&] { say("Done."); });

@@ -68,6 +68,11 @@ public:
     virtual std::unique_ptr<InputFile> openForReading(const std::string& path) = 0;
     /// Raises RuntimeError when the file cannot be created.
     virtual std::unique_ptr<OutputFile> replaceFile(const std::string& path) = 0;
+
+    /// exists() and isDirectory() may be called from several threads at once, so that a
+    /// check run can spread its tests over the processor's cores. A file system that
+    /// overrides either of them answers for itself here.
+    virtual bool allowsConcurrentTests() const { return false; }
 };
 
 /// The real file system through POSIX calls.
@@ -81,6 +86,7 @@ public:
     bool isOpenableFile(const std::string& path) override;
     std::unique_ptr<InputFile> openForReading(const std::string& path) override;
     std::unique_ptr<OutputFile> replaceFile(const std::string& path) override;
+    bool allowsConcurrentTests() const override { return true; }
 };
 
 }  // namespace tally

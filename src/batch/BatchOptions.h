@@ -1,0 +1,54 @@
+// The command line of tally-check.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tally::batch {
+
+/// One intake option; each is carried out as the window's command of the same job.
+enum class IntakeKind {
+    Files,      ///< --files LIST: "Load File List From Text File"
+    Folders,    ///< --folders LIST: "Load Folder List From Text File"
+    AddFolder,  ///< --add-folder DIR: "Add Folders/Subfolders To List"
+    Drop,       ///< --drop PATH: PATH dropped on the Files list
+};
+
+struct IntakeStep {
+    IntakeKind kind;
+    std::string argument;
+    bool operator==(const IntakeStep&) const = default;
+};
+
+/// The name that stands for standard input (a list) or standard output (a result).
+inline constexpr const char* kStandardStream = "-";
+
+struct BatchOptions {
+    std::vector<IntakeStep> intake;  ///< in command-line order
+    std::optional<std::string> existOut;
+    std::optional<std::string> missingOut;
+    bool quiet = false;
+    bool help = false;     ///< the rest is not looked at
+    bool version = false;  ///< the rest is not looked at
+};
+
+/// What is wrong with a command line, as one line without the program's name.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Reads the arguments after the program's name, GNU style: "--name value" or
+/// "--name=value", any unambiguous prefix of a name, "--" ends the options. Carried out
+/// left to right, so --help or --version wins over anything wrong after it.
+/// Throws UsageError.
+BatchOptions ParseBatchOptions(const std::vector<std::string>& args);
+
+/// The text of --help.
+std::string BatchHelpText();
+/// The text of --version.
+std::string BatchVersionText();
+
+}  // namespace tally::batch

@@ -1,0 +1,199 @@
+#include "batch/BatchRun.h"
+
+#include "app/CommandContext.h"
+#include "app/Product.h"
+#include "batch/BatchServices.h"
+#include "batch/Console.h"
+#include "batch/ExitCodes.h"
+#include "batch/StandardStreamsFileSystem.h"
+#include "check/CheckRun.h"
+#include "check/SaveResultsCommands.h"
+#include "folders/AddFoldersCommand.h"
+#include "lists/DropIntake.h"
+#include "lists/LoadListCommands.h"
+#include "platform/FileSystem.h"
+#include "platform/MousePointer.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tally::batch {
+namespace {
+
+enum class Phase { Intake, Check, Output };
+
+// The folder holding this program, as the window's application path is formed.
+std::string ProgramFolder() {
+    std::string path(4096, '\0');
+    const ssize_t size = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (size <= 0) return ".";
+    path.resize(static_cast<std::size_t>(size));
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A folder as the browse dialog and a drop deliver it: without trailing "/", except "/".
+std::string WithoutTrailingSeparators(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// The system's reason why `path` is no folder (or nothing at all), or "" when it is one.
+std::string WhyNotThere(const std::string& path, bool needFolder) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+    if (needFolder && !S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
+    return "";
+}
+
+std::string SubjectOf(const std::string& argument, const char* streamName) {
+    return argument == kStandardStream ? streamName : argument;
+}
+
+std::string Thousands(long value) {
+    std::string digits = std::to_string(value);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(at, ",");
+    return digits;
+}
+
+class Run {
+public:
+    Run(const BatchOptions& options, Console& console)
+        : options_(options),
+          console_(console),
+          fs_(posix_),
+          messages_(console, subject_, failures_),
+          reporter_(console, subject_, failures_),
+          ctx_{files_, folders_, exist_, missing_, messages_, dialog_, browser_, shell_, settings_,
+               fs_, yield_, pointer_, reporter_, ProgramFolder(), SetAppTitle()} {}
+
+    int operator()() {
+        if (!options_.quiet) console_.startProgress([this] { return progress(); });
+        for (const IntakeStep& step : options_.intake) takeIn(step);
+        subject_.clear();
+
+        phase_ = Phase::Check;
+        total_ = files_.count() + folders_.count();
+        messages_.setMode(ConsoleMessageBox::Mode::RunMessages);
+        StartChecking(ctx_);
+        reporter_.flush();
+        messages_.setMode(ConsoleMessageBox::Mode::Failures);
+
+        // With nothing to test the window only says so; there are no results to write.
+        if (total_ > 0) {
+            phase_ = Phase::Output;
+            if (options_.existOut) writeResults(*options_.existOut, &SaveExistList, exist_);
+            if (options_.missingOut) writeResults(*options_.missingOut, &SaveMissingList, missing_);
+        }
+        console_.stopProgress();
+
+        if (total_ > 0 && !options_.quiet)
+            console_.line(std::to_string(exist_.count()) + " exist, " +
+                          std::to_string(missing_.count()) + " do not exist");
+        if (failures_.failed()) return kTrouble;
+        return missing_.count() > 0 ? kSomeMissing : kAllExist;
+    }
+
+private:
+    void takeIn(const IntakeStep& step) {
+        subject_.set(SubjectOf(step.argument, "standard input"));
+        switch (step.kind) {
+        case IntakeKind::Files:
+        case IntakeKind::Folders:
+            fs_.standFor(StandardStreamsFileSystem::Stream::Input);
+            dialog_.answerWith(step.argument);
+            if (step.kind == IntakeKind::Files) LoadFileListFromTextFile(ctx_);
+            else LoadFolderListFromTextFile(ctx_);
+            fs_.standFor(StandardStreamsFileSystem::Stream::None);
+            break;
+        case IntakeKind::AddFolder: {
+            // The dialog can only choose an existing folder; anything else is refused
+            // here rather than added as a folder that was never there.
+            const std::string folder = WithoutTrailingSeparators(step.argument);
+            if (!refused(folder, true)) {
+                browser_.answerWith(folder);
+                AddFoldersToList(ctx_);
+            }
+            break;
+        }
+        case IntakeKind::Drop: {
+            // A drop delivers only what exists, a folder without its trailing "/".
+            const std::string path = WithoutTrailingSeparators(step.argument);
+            if (!refused(path, false)) TakeInDrop(ctx_, {path});
+            break;
+        }
+        }
+        reporter_.flush();
+    }
+
+    bool refused(const std::string& path, bool needFolder) {
+        const std::string why = WhyNotThere(path, needFolder);
+        if (why.empty()) return false;
+        failures_.note();
+        console_.line(subject_.prefix() + why);
+        return true;
+    }
+
+    void writeResults(const std::string& out, void (*save)(CommandContext&),
+                      const PathList& list) {
+        subject_.set(SubjectOf(out, "standard output"));
+        yield_.reset();
+        lines_ = list.count();
+        fs_.standFor(out == kStandardStream ? StandardStreamsFileSystem::Stream::Output
+                                            : StandardStreamsFileSystem::Stream::None);
+        dialog_.answerWith(out);
+        save(ctx_);
+        fs_.standFor(StandardStreamsFileSystem::Stream::None);
+        reporter_.flush();
+        subject_.clear();
+    }
+
+    // Runs on the console's thread: atomics only.
+    std::string progress() const {
+        switch (phase_.load()) {
+        case Phase::Intake:
+            return "tally-check: reading: " + Thousands(files_.watchedCount()) + " files, " +
+                   Thousands(folders_.watchedCount()) + " folders";
+        case Phase::Check:
+            return "tally-check: checking: " +
+                   Thousands(exist_.watchedCount() + missing_.watchedCount()) + " of " +
+                   Thousands(total_.load());
+        case Phase::Output:
+            return "tally-check: writing: " + Thousands(yield_.count()) + " of " +
+                   Thousands(lines_.load()) + " lines";
+        }
+        return "";
+    }
+
+    const BatchOptions& options_;
+    Console& console_;
+    Subject subject_;
+    FailureLog failures_;
+    WatchedPathList files_, folders_, exist_, missing_;
+    PosixFileSystem posix_;
+    StandardStreamsFileSystem fs_;
+    ConsoleMessageBox messages_;
+    ConsoleErrorReporter reporter_;
+    BatchCommonDialog dialog_;
+    BatchFolderBrowser browser_;
+    NoShell shell_;
+    RunSettingsStore settings_;
+    CountingYield yield_;
+    PlainMousePointer pointer_;
+    CommandContext ctx_;
+    std::atomic<Phase> phase_{Phase::Intake};
+    std::atomic<long> total_{0};
+    std::atomic<long> lines_{0};
+};
+
+}  // namespace
+
+int RunBatch(const BatchOptions& options, Console& console) {
+    Run run(options, console);
+    return run();
+}
+
+}  // namespace tally::batch

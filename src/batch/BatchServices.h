@@ -1,0 +1,165 @@
+// The platform services of the window, as a run without a person and without a display
+// provides them: dialogs answered from the command line, messages and error reports
+// written to standard error.
+#pragma once
+
+#include "app/ErrorTrap.h"
+#include "platform/CommonDialog.h"
+#include "platform/FolderBrowser.h"
+#include "platform/MessageBox.h"
+#include "platform/PlainPathList.h"
+#include "platform/SettingsStore.h"
+#include "platform/Shell.h"
+#include "platform/Yield.h"
+
+#include <atomic>
+#include <map>
+#include <string>
+#include <tuple>
+
+namespace tally::batch {
+
+class Console;
+
+/// Whether anything went wrong, noted by every service that reports a failure.
+class FailureLog {
+public:
+    void note() { failed_ = true; }
+    bool failed() const { return failed_; }
+
+private:
+    bool failed_ = false;
+};
+
+/// What the tool is doing, for the diagnostics: the option argument being taken in
+/// (a list file, a folder, a dropped path, an output) or nothing.
+class Subject {
+public:
+    void set(std::string subject) { subject_ = std::move(subject); }
+    void clear() { subject_.clear(); }
+    /// "tally-check: " and, when there is a subject, the subject and ": ".
+    std::string prefix() const;
+
+private:
+    std::string subject_;
+};
+
+/// The open and save dialog: the next show picks the name given on the command line,
+/// once; a further show is a cancel.
+class BatchCommonDialog : public CommonDialog {
+public:
+    void answerWith(std::string name) { answer_ = std::move(name); }
+    void showOpen() override { take(); }
+    void showSave() override { take(); }
+
+private:
+    void take() {
+        fileName = std::move(answer_);
+        answer_.clear();
+    }
+    std::string answer_;
+};
+
+/// The folder browse dialog: the next call picks the folder given on the command line,
+/// once; a further call is a cancel.
+class BatchFolderBrowser : public FolderBrowser {
+public:
+    void answerWith(std::string folder) { answer_ = std::move(folder); }
+    std::string browseForFolder(const std::string& title, const std::string& startFolder) override;
+
+private:
+    std::string answer_;
+};
+
+/// Message boxes as lines on standard error.
+class ConsoleMessageBox : public MessageBox {
+public:
+    enum class Mode {
+        /// While taking in or writing: every message ("File not found") is a failure.
+        Failures,
+        /// While checking: the run's own messages are results, not failures; "Done."
+        /// only tells a person watching the window that the run is over, so it is left out.
+        RunMessages,
+    };
+    ConsoleMessageBox(Console& console, const Subject& subject, FailureLog& failures)
+        : console_(console), subject_(subject), failures_(failures) {}
+    void setMode(Mode mode) { mode_ = mode; }
+
+    /// A question is answered Yes without being shown: the command line has already
+    /// said what to do (replace OUT).
+    MessageAnswer show(const std::string& text, const std::string& caption,
+                       MessageButtons buttons, MessageIcon icon) override;
+
+private:
+    Console& console_;
+    const Subject& subject_;
+    FailureLog& failures_;
+    Mode mode_ = Mode::Failures;
+};
+
+/// The trap's report as one line: the description, then the tag and line label in
+/// parentheses. A report repeated many times over (every line of an output that could
+/// not be opened) is shown a few times and then counted.
+class ConsoleErrorReporter : public ErrorReporter {
+public:
+    ConsoleErrorReporter(Console& console, const Subject& subject, FailureLog& failures)
+        : console_(console), subject_(subject), failures_(failures) {}
+    void report(const std::string& description, const std::string& tag, int label) override;
+    /// Writes the count of repeats left unshown, if any.
+    void flush();
+
+private:
+    Console& console_;
+    const Subject& subject_;
+    FailureLog& failures_;
+    std::string last_;
+    long repeats_ = 0;     ///< of last_ in a row, the first not counted
+    long suppressed_ = 0;  ///< of those, not shown
+};
+
+/// Counts its calls, so the progress line can tell how far a yielding loop has come.
+class CountingYield : public Yield {
+public:
+    void yield() override { count_.fetch_add(1, std::memory_order_relaxed); }
+    long count() const { return count_.load(std::memory_order_relaxed); }
+    void reset() { count_.store(0, std::memory_order_relaxed); }
+
+private:
+    std::atomic<long> count_{0};
+};
+
+/// A plain list whose entry count another thread may read while this one fills it.
+class WatchedPathList : public PlainPathList {
+public:
+    void append(std::string text) override;
+    void appendMany(std::vector<std::string> texts) override;
+    void remove(int index) override;
+    void clear() override;
+    int watchedCount() const { return watched_.load(std::memory_order_relaxed); }
+
+private:
+    void publish() { watched_.store(count(), std::memory_order_relaxed); }
+    std::atomic<int> watched_{0};
+};
+
+/// Settings for one run only: the user's window settings are not read, so a run does
+/// not depend on who runs it.
+class RunSettingsStore : public SettingsStore {
+public:
+    std::string getSetting(const std::string& application, const std::string& section,
+                           const std::string& key, const std::string& fallback) override;
+    void saveSetting(const std::string& application, const std::string& section,
+                     const std::string& key, const std::string& value) override;
+
+private:
+    std::map<std::tuple<std::string, std::string, std::string>, std::string> values_;
+};
+
+/// No desktop to open pages or folders on; none of the tool's commands asks for one.
+class NoShell : public Shell {
+public:
+    void openWebPage(const std::string&) override {}
+    void openFolder(const std::string&) override {}
+};
+
+}  // namespace tally::batch

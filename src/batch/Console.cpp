@@ -1,0 +1,75 @@
+#include "batch/Console.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <unistd.h>
+
+namespace tally::batch {
+
+Console::Console(int fd, bool progress) : fd_(fd), progress_(progress) {}
+
+Console::~Console() { stopProgress(); }
+
+bool Console::isTerminal(int fd) { return ::isatty(fd) == 1; }
+
+// A failing standard error is not worth a failure of its own: the exit status still
+// tells the outcome.
+void Console::write(const std::string& bytes) {
+    const char* data = bytes.data();
+    std::size_t size = bytes.size();
+    while (size > 0) {
+        const ssize_t put = ::write(fd_, data, size);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        data += put;
+        size -= static_cast<std::size_t>(put);
+    }
+}
+
+void Console::wipe() {
+    if (shownWidth_ == 0) return;
+    write("\r" + std::string(shownWidth_, ' ') + "\r");
+    shownWidth_ = 0;
+}
+
+void Console::line(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    wipe();
+    write(text + "\n");
+}
+
+void Console::startProgress(std::function<std::string()> describe,
+                            std::chrono::milliseconds delay) {
+    if (!progress_ || thread_.joinable()) return;
+    describe_ = std::move(describe);
+    stopping_ = false;
+    thread_ = std::thread([this, delay] { progressLoop(delay); });
+}
+
+void Console::stopProgress() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    stop_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    std::lock_guard lock(mutex_);
+    wipe();
+}
+
+void Console::progressLoop(std::chrono::milliseconds delay) {
+    std::unique_lock lock(mutex_);
+    if (stop_.wait_for(lock, delay, [&] { return stopping_; })) return;
+    do {
+        std::string text = describe_();
+        // Pad over the rest of a longer earlier line instead of relying on terminal codes.
+        const std::size_t width = text.size();
+        if (width < shownWidth_) text += std::string(shownWidth_ - width, ' ');
+        write("\r" + text);
+        shownWidth_ = std::max(width, shownWidth_);
+    } while (!stop_.wait_for(lock, std::chrono::milliseconds(250), [&] { return stopping_; }));
+}
+
+}  // namespace tally::batch

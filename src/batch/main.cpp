@@ -1,0 +1,53 @@
+// tally-check: the check of Lorvane Tally Desk for scripts, servers without a display and
+// lists too long to click through.
+#include "batch/BatchOptions.h"
+#include "batch/BatchRun.h"
+#include "batch/Console.h"
+#include "batch/ExitCodes.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+bool WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+int PrintAndExit(tally::batch::Console& console, const std::string& text) {
+    if (WriteAll(STDOUT_FILENO, text)) return tally::batch::kAllExist;
+    console.line(std::string("tally-check: write error: ") + std::strerror(errno));
+    return tally::batch::kTrouble;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    using namespace tally::batch;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    BatchOptions options;
+    try {
+        options = ParseBatchOptions(args);
+    } catch (const UsageError& e) {
+        Console console(STDERR_FILENO, false);
+        console.line(std::string("tally-check: ") + e.what());
+        console.line("Try 'tally-check --help' for more information.");
+        return kTrouble;
+    }
+    Console console(STDERR_FILENO, !options.quiet && Console::isTerminal(STDERR_FILENO));
+    if (options.help) return PrintAndExit(console, BatchHelpText());
+    if (options.version) return PrintAndExit(console, BatchVersionText());
+    return RunBatch(options, console);
+}
