@@ -51,7 +51,11 @@ void PathListView::setText(int index, std::string text) {
 
 void PathListView::remove(int index) {
     checkListIndex(index, model_.texts().size());
+    const bool wasSelected = selectedIndex() == index;
     model_.remove(static_cast<std::size_t>(index - 1));
+    // The view would select a neighbour of the removed entry, and the next gesture would
+    // remove that one too; a removed selection leaves nothing selected.
+    if (wasSelected) selectionModel()->clearSelection();
 }
 
 int PathListView::selectedIndex() const {
