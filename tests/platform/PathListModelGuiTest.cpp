@@ -54,7 +54,7 @@ TEST(PathListModel, ShowsOnlyTheStartOfAHugeEntryButKeepsItWhole) {
     model.publish();
     const QString shown = model.data(model.index(0), Qt::DisplayRole).toString();
     EXPECT_LE(shown.size(), PathListModel::kShownBytes + 1);
-    EXPECT_EQ(model.texts()[0].size(), huge.size());
+    EXPECT_EQ(model.text(0).size(), huge.size());
     EXPECT_FALSE(model.data(model.index(1), Qt::DisplayRole).toString().isEmpty());
 }
 
