@@ -8,8 +8,7 @@
 #include "app/MainWindow.h"
 #include "platform/FileSystem.h"
 #include "platform/qt/PathListView.h"
-#include "support/FakeFileSystem.h"
-#include "support/Fakes.h"
+#include "support/TestWindow.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -76,15 +75,8 @@ double plainStatLoop(const Workload& w, std::size_t& existing) {
 
 // The whole program's resident memory with one list of a million 60-byte paths shown.
 int memoryRun(long total) {
-    testing::FakeMessageBox messages;
-    testing::FakeCommonDialog dialog;
-    testing::FakeFolderBrowser browser;
-    testing::FakeShell shell;
-    testing::MemorySettingsStore settings;
-    PosixFileSystem fs;
-    NoYield yield;
-    testing::FakeRandom random;
-    MainWindow window(Platform{messages, dialog, browser, shell, settings, fs, yield, random, "/nonexistent"});
+    tally::testing::TestWindow test;
+    MainWindow& window = test.window;
     window.formLoad();
     window.show();
     QApplication::processEvents();
@@ -130,15 +122,8 @@ int main(int argc, char** argv) {
     std::printf("Preparing %ld paths under %s ...\n", total, root.c_str());
     Workload work = makeWorkload(root, total);
 
-    testing::FakeMessageBox messages;
-    testing::FakeCommonDialog dialog;
-    testing::FakeFolderBrowser browser;
-    testing::FakeShell shell;
-    testing::MemorySettingsStore settings;
-    PosixFileSystem fs;
-    NoYield yield;
-    testing::FakeRandom random;
-    MainWindow window(Platform{messages, dialog, browser, shell, settings, fs, yield, random, "/nonexistent"});
+    tally::testing::TestWindow test;
+    MainWindow& window = test.window;
     window.formLoad();
     window.show();
     QApplication::processEvents();

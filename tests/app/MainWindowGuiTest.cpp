@@ -230,14 +230,11 @@ TEST(FormLoad, EachFailingStepGetsItsOwnReportAndStartUpGoesOn) {
     TempTree tree;
     tree.file("HAND-M.CUR", "this is no cursor");
     FailingSettings settings;
-    testing::FakeMessageBox messages;
-    testing::FakeCommonDialog dialog;
-    testing::FakeFolderBrowser browser;
-    testing::FakeShell shell;
-    testing::FakeFileSystem fs;
-    testing::CountingYield yield;
-    testing::FakeRandom random;
-    MainWindow window(Platform{messages, dialog, browser, shell, settings, fs, yield, random, tree.root()});
+    testing::FakePlatform fakes;
+    Platform platform = fakes.platform(tree.root());
+    MainWindow window(Platform{platform.messages, platform.dialog, platform.folderBrowser, platform.shell,
+                               settings, platform.fs, platform.yield, platform.random, tree.root()});
+    testing::FakeMessageBox& messages = fakes.messages;
 
     window.formLoad();
 

@@ -3,8 +3,7 @@
 
 #include "app/MainWindow.h"
 #include "platform/qt/PathListView.h"
-#include "support/FakeFileSystem.h"
-#include "support/Fakes.h"
+#include "support/FakePlatform.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -12,12 +11,10 @@
 
 namespace tally::testing {
 
-struct TestWindow {
+struct TestWindow : FakePlatform {
     explicit TestWindow(std::string applicationPath = "/nonexistent-program-folder",
                         double randomFraction = 0.5)
-        : random(randomFraction),
-          window(Platform{messages, dialog, folderBrowser, shell, settings, fs, yield, random,
-                          std::move(applicationPath)}) {}
+        : FakePlatform(randomFraction), window(platform(std::move(applicationPath))) {}
 
     void press(int buttonNumber) { window.button(buttonNumber)->click(); }
     PathListView& list(int number) { return *window.list(number); }
@@ -25,18 +22,10 @@ struct TestWindow {
     std::vector<std::string> shown(int number) {
         QCoreApplication::processEvents();
         const auto& model = list(number).pathModel();
-        EXPECT_EQ(model.rowCount(), static_cast<int>(model.texts().size()));
+        EXPECT_EQ(model.rowCount(), static_cast<int>(model.size()));
         return model.texts();
     }
 
-    FakeMessageBox messages;
-    FakeCommonDialog dialog;
-    FakeFolderBrowser folderBrowser;
-    FakeShell shell;
-    MemorySettingsStore settings;
-    FakeFileSystem fs;
-    CountingYield yield;
-    FakeRandom random;
     MainWindow window;
 };
 
