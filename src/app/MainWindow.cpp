@@ -166,8 +166,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::mouseMoveEvent(QMouseEvent* event) {
-    // Form_MouseMove: the window's bare surface.
-    if (!pointer_.busy()) pointer_.set(pointer::Default);
+    // Form_MouseMove: the window's bare surface. Moves that a button or list left
+    // unhandled come here too and are not the surface's.
+    if (!childAt(event->position().toPoint()) && !pointer_.busy()) pointer_.set(pointer::Default);
     QWidget::mouseMoveEvent(event);
 }
 

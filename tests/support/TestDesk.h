@@ -4,20 +4,12 @@
 #include "app/CommandContext.h"
 #include "platform/MousePointer.h"
 #include "platform/PlainPathList.h"
-#include "support/FakeFileSystem.h"
-#include "support/Fakes.h"
+#include "support/FakePlatform.h"
 
 namespace tally::testing {
 
-struct TestDesk {
+struct TestDesk : FakePlatform {
     PlainPathList files, folders, exist, missing;
-    FakeMessageBox messages;
-    FakeCommonDialog dialog;
-    FakeFolderBrowser folderBrowser;
-    FakeShell shell;
-    MemorySettingsStore settings;
-    FakeFileSystem fs;
-    CountingYield yield;
     PlainMousePointer pointer;
     MessageBoxErrorReporter reporter{messages};
     CommandContext ctx{files, folders, exist, missing, messages, dialog, folderBrowser, shell,

@@ -14,7 +14,7 @@ int PathListModel::rowCount(const QModelIndex& parent) const {
 QVariant PathListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || static_cast<std::size_t>(index.row()) >= published_) return {};
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
-    const std::string& text = texts_[static_cast<std::size_t>(index.row())];
+    const std::string_view text = store_.view(static_cast<std::size_t>(index.row()));
     if (text.size() <= static_cast<std::size_t>(kShownBytes))
         return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     return QString::fromUtf8(text.data(), kShownBytes) + QStringLiteral("…");
@@ -23,6 +23,13 @@ QVariant PathListModel::data(const QModelIndex& index, int role) const {
 QVariant PathListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole) return header_;
     return {};
+}
+
+std::vector<std::string> PathListModel::texts() const {
+    std::vector<std::string> all;
+    all.reserve(store_.size());
+    for (std::size_t row = 0; row < store_.size(); ++row) all.push_back(store_.text(row));
+    return all;
 }
 
 void PathListModel::setHeader(QString header) {
@@ -38,28 +45,30 @@ void PathListModel::schedulePublish() {
 
 void PathListModel::publish() {
     publishScheduled_ = false;
-    if (published_ == texts_.size()) return;
-    beginInsertRows({}, static_cast<int>(published_), static_cast<int>(texts_.size()) - 1);
-    published_ = texts_.size();
+    if (published_ == store_.size()) return;
+    beginInsertRows({}, static_cast<int>(published_), static_cast<int>(store_.size()) - 1);
+    published_ = store_.size();
     endInsertRows();
 }
 
 void PathListModel::append(std::string text) {
-    texts_.push_back(std::move(text));
+    store_.append(text);
     schedulePublish();
 }
 
 void PathListModel::appendMany(std::vector<std::string> texts) {
     if (texts.empty()) return;
-    if (texts_.empty()) texts_ = std::move(texts);
-    else texts_.insert(texts_.end(), std::make_move_iterator(texts.begin()),
-                       std::make_move_iterator(texts.end()));
+    store_.reserve(store_.size() + texts.size());
+    for (std::string& text : texts) {
+        store_.append(text);
+        std::string().swap(text);  // give each copy's memory back as we go
+    }
     schedulePublish();
 }
 
 void PathListModel::setText(std::size_t row, std::string text) {
     publish();
-    texts_[row] = std::move(text);
+    store_.set(row, text);
     const QModelIndex changed = index(static_cast<int>(row));
     emit dataChanged(changed, changed, {Qt::DisplayRole});
 }
@@ -67,15 +76,14 @@ void PathListModel::setText(std::size_t row, std::string text) {
 void PathListModel::remove(std::size_t row) {
     publish();
     beginRemoveRows({}, static_cast<int>(row), static_cast<int>(row));
-    texts_.erase(texts_.begin() + static_cast<std::ptrdiff_t>(row));
-    published_ = texts_.size();
+    store_.remove(row);
+    published_ = store_.size();
     endRemoveRows();
 }
 
 void PathListModel::clear() {
     beginResetModel();
-    texts_.clear();
-    texts_.shrink_to_fit();
+    store_.clear();
     published_ = 0;
     endResetModel();
 }

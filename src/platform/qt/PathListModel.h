@@ -1,6 +1,8 @@
 // The Qt model over one list's paths: a plain vector of byte strings shown in one column.
 #pragma once
 
+#include "platform/PathStore.h"
+
 #include <QAbstractListModel>
 
 #include <string>
@@ -22,7 +24,10 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    const std::vector<std::string>& texts() const { return texts_; }
+    std::size_t size() const { return store_.size(); }
+    std::string text(std::size_t row) const { return store_.text(row); }
+    /// A copy of every entry, for tests and tools.
+    std::vector<std::string> texts() const;
     void setHeader(QString header);
 
     void append(std::string text);
@@ -41,7 +46,7 @@ public:
 private:
     void schedulePublish();
 
-    std::vector<std::string> texts_;
+    PathStore store_;
     QString header_;
     std::size_t published_ = 0;
     bool publishScheduled_ = false;

@@ -40,18 +40,22 @@ void PathListView::enableFileDrops() {
 }
 
 std::string PathListView::text(int index) const {
-    checkListIndex(index, model_.texts().size());
-    return model_.texts()[static_cast<std::size_t>(index - 1)];
+    checkListIndex(index, model_.size());
+    return model_.text(static_cast<std::size_t>(index - 1));
 }
 
 void PathListView::setText(int index, std::string text) {
-    checkListIndex(index, model_.texts().size());
+    checkListIndex(index, model_.size());
     model_.setText(static_cast<std::size_t>(index - 1), std::move(text));
 }
 
 void PathListView::remove(int index) {
-    checkListIndex(index, model_.texts().size());
+    checkListIndex(index, model_.size());
+    const bool wasSelected = selectedIndex() == index;
     model_.remove(static_cast<std::size_t>(index - 1));
+    // The view would select a neighbour of the removed entry, and the next gesture would
+    // remove that one too; a removed selection leaves nothing selected.
+    if (wasSelected) selectionModel()->clearSelection();
 }
 
 int PathListView::selectedIndex() const {
@@ -60,7 +64,7 @@ int PathListView::selectedIndex() const {
 }
 
 void PathListView::select(int index) {
-    checkListIndex(index, model_.texts().size());
+    checkListIndex(index, model_.size());
     model_.publish();
     const QModelIndex row = model_.index(index - 1);
     selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect |
@@ -68,7 +72,7 @@ void PathListView::select(int index) {
 }
 
 void PathListView::makeVisible(int index) {
-    checkListIndex(index, model_.texts().size());
+    checkListIndex(index, model_.size());
     model_.publish();
     scrollTo(model_.index(index - 1));
 }

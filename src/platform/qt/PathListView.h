@@ -41,7 +41,7 @@ public:
     /// Accepts drops of local files and hands them to hooks.dropFiles.
     void enableFileDrops();
 
-    int count() const override { return static_cast<int>(model_.texts().size()); }
+    int count() const override { return static_cast<int>(model_.size()); }
     std::string text(int index) const override;
     void setText(int index, std::string text) override;
     void append(std::string text) override { model_.append(std::move(text)); }

@@ -1,0 +1,127 @@
+#include "platform/FileSystem.h"
+#include "platform/RuntimeError.h"
+#include "support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace tally {
+namespace {
+
+using testing::TempTree;
+
+TEST(PosixFileSystem, AttributesInTheProgramsBitValues) {
+    TempTree tree;
+    tree.file("plain.txt");
+    tree.file(".hidden");
+    tree.file(".readonly");
+    ::chmod(tree.path(".readonly").c_str(), 0444);
+    tree.folder("dir");
+    tree.folder(".hiddendir");
+    tree.symlink("link", tree.path("dir"));
+    tree.symlink("filelink", tree.path("plain.txt"));
+    PosixFileSystem fs;
+
+    const struct {
+        std::string path;
+        int value;
+    } cases[] = {
+        {tree.path("plain.txt"), 32},   {tree.path(".hidden"), 34},
+        {tree.path(".readonly"), 35},   {tree.path("dir"), 16},
+        {tree.path("dir/"), 16},        {tree.path(".hiddendir/"), 18},
+        {tree.path("link"), 1040},      {tree.path("link/"), 1040},
+        {tree.path("filelink"), 1056},  {tree.path("dir/.."), 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(fs.attributes(c.path), c.value);
+    }
+}
+
+TEST(PosixFileSystem, FailuresCarryTheProgramsErrorNumbers) {
+    TempTree tree;
+    tree.file("f");
+    PosixFileSystem fs;
+    const struct {
+        std::string path;
+        int number;
+    } cases[] = {
+        {tree.path("missing"), 76}, {tree.path("f/below"), 76}, {std::string("/tmp\0x", 6), 76},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            fs.attributes(c.path);
+            ADD_FAILURE() << "no error";
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(e.number(), c.number);
+            EXPECT_FALSE(e.description().empty());
+        }
+        EXPECT_THROW(fs.listFolder(c.path), RuntimeError);
+    }
+}
+
+TEST(PosixFileSystem, ListsAFolderWithKindsAndLinks) {
+    TempTree tree;
+    tree.file("a");
+    tree.folder("sub");
+    tree.symlink("up", tree.root());
+    tree.symlink("broken", tree.path("nothing"));
+    PosixFileSystem fs;
+    auto entries = fs.listFolder(tree.root());
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& x, const auto& y) { return x.name < y.name; });
+    ASSERT_EQ(entries.size(), 4u);
+    const struct {
+        const char* name;
+        bool dir, link;
+    } expected[] = {{"a", false, false}, {"broken", false, true}, {"sub", true, false}, {"up", true, true}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(entries[i].name, expected[i].name);
+        EXPECT_EQ(entries[i].isDirectory, expected[i].dir);
+        EXPECT_EQ(entries[i].isLink, expected[i].link);
+    }
+}
+
+TEST(PosixFileSystem, ReplacingAFileShowsNothingUntilCommitted) {
+    TempTree tree;
+    const std::string target = tree.file("out.txt", "old");
+    PosixFileSystem fs;
+    {
+        auto out = fs.replaceFile(target);
+        out->write("new", 3);
+        EXPECT_EQ(tree.read("out.txt"), "old");
+    }  // dropped without commit
+    EXPECT_EQ(tree.read("out.txt"), "old");
+    auto out = fs.replaceFile(target);
+    out->write("new", 3);
+    out->commit();
+    EXPECT_EQ(tree.read("out.txt"), "new");
+
+    // Nothing else is left in the folder.
+    EXPECT_EQ(fs.listFolder(tree.root()).size(), 1u);
+    EXPECT_THROW(fs.replaceFile(tree.path("missing/out.txt")), RuntimeError);
+    EXPECT_THROW(fs.replaceFile(tree.root()), RuntimeError);
+}
+
+TEST(PosixFileSystem, OpenableFilesNeverBlock) {
+    TempTree tree;
+    tree.file("a");
+    tree.folder("d");
+    ASSERT_EQ(::mkfifo(tree.path("fifo").c_str(), 0600), 0);
+    PosixFileSystem fs;
+    EXPECT_TRUE(fs.isOpenableFile(tree.path("a")));
+    EXPECT_TRUE(fs.isOpenableFile(tree.path("fifo")));
+    EXPECT_TRUE(fs.isOpenableFile("/dev/null"));
+    EXPECT_FALSE(fs.isOpenableFile(tree.path("d")));
+    EXPECT_FALSE(fs.isOpenableFile(tree.path("missing")));
+    // A FIFO is no list file: refused at once instead of waiting for a writer.
+    EXPECT_THROW(fs.openForReading(tree.path("fifo")), RuntimeError);
+    EXPECT_THROW(fs.openForReading(tree.path("d")), RuntimeError);
+}
+
+}  // namespace
+}  // namespace tally
