@@ -112,17 +112,16 @@ private:
         case IntakeKind::AddFolder: {
             // The dialog can only choose an existing folder; anything else is refused
             // here rather than added as a folder that was never there.
-            const std::string folder = WithoutTrailingSeparators(step.argument);
-            if (!refused(folder, true)) {
-                browser_.answerWith(folder);
+            if (!refused(step.argument, true)) {
+                browser_.answerWith(WithoutTrailingSeparators(step.argument));
                 AddFoldersToList(ctx_);
             }
             break;
         }
         case IntakeKind::Drop: {
             // A drop delivers only what exists, a folder without its trailing "/".
-            const std::string path = WithoutTrailingSeparators(step.argument);
-            if (!refused(path, false)) TakeInDrop(ctx_, {path});
+            if (!refused(step.argument, false))
+                TakeInDrop(ctx_, {WithoutTrailingSeparators(step.argument)});
             break;
         }
         }
