@@ -257,7 +257,9 @@ int main(int argc, char** argv) {
     std::printf("\n");
     tally::bench::printRatio("tally-check vs plain loop", tally, plain, 0.6);
     tally::bench::printRatio("tally-check on one core vs plain loop", tallyOneCore, plain, 1.2);
-    tally::bench::printRatio("tally-check vs Python loop", tally, python, 0.5);
+    std::printf("%-44s %8.3f s  vs Python %7.3f s  ratio %5.2f  (target <= 0.50) %s\n",
+                "tally-check vs Python loop", tally, python, tally / python,
+                tally / python <= 0.5 ? "ok" : "OVER");
     std::printf("%-44s %8.1f x faster than the shell loop\n", "tally-check", shell / tally);
     std::printf("outputs identical to the plain loop's: %s; tally-check exit status %d\n",
                 same ? "yes" : "NO", status);

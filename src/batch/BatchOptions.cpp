@@ -138,6 +138,8 @@ std::string BatchHelpText() {
            "      --help              display this help and exit\n"
            "      --version           output version information and exit\n"
            "\n"
+           "A list file is read as the window reads it: a line ends at CR LF or CR, and every\n"
+           "LF splits it too, so a list whose lines end in LF alone gives an empty last path.\n"
            "A result file holds one path per line, every line ended by CR LF; an empty list\n"
            "gives an empty file. OUT is replaced only once the new file is complete. When both\n"
            "lists are empty, nothing is tested and no result file is written.\n"
