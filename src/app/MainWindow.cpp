@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/ApplicationIcon.h"
 #include "app/ErrorTags.h"
 #include "app/FormLayout.h"
 #include "app/HelpCommand.h"
@@ -17,6 +18,7 @@
 #include "platform/RuntimeError.h"
 #include "platform/SettingsStore.h"
 #include "platform/qt/PathListView.h"
+#include "platform/qt/PointerImage.h"
 #include "samples/SampleCommands.h"
 #include "samples/SampleRecord.h"
 
@@ -192,12 +194,9 @@ void MainWindow::applySkin() {
 }
 
 void MainWindow::loadCustomPointer() {
-    const QString file = QFile::decodeName(
-        QByteArray::fromStdString(platform_.applicationPath + "/HAND-M.CUR"));
-    QPixmap image(file, "CUR");
-    if (image.isNull()) image.load(file);
-    if (image.isNull()) throw RuntimeError(481, "Invalid picture");
-    pointer_.setCustomCursor(QCursor(image, 0, 0));
+    const std::optional<QCursor> image = LoadPointerImage(platform_.applicationPath + "/HAND-M.CUR");
+    if (!image) throw RuntimeError(481, "Invalid picture");
+    pointer_.setCustomCursor(*image);
 }
 
 void MainWindow::formLoad() {
@@ -214,7 +213,7 @@ void MainWindow::formLoad() {
     if (trap.test(108, snapshotIsEmpty)) trap.step(108, [&] { RecordSampleFiles(ctx); });
     if (trap.test(124, snapshotIsEmpty)) trap.step(124, [&] { RecordSampleFiles(ctx); });
     trap.step(126, [&] { setWindowTitle(QString::fromUtf8(kProductName)); });
-    trap.step(126, [&] { setWindowIcon(QIcon(QStringLiteral(":/icons/lorvane-tally-desk.png"))); });
+    trap.step(126, [&] { setWindowIcon(ApplicationIcon()); });
     trap.step(126, [&] { ctx.appTitle = SetAppTitle(); });
 
     int label = 128;
