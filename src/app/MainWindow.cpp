@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/ApplicationIcon.h"
 #include "app/ErrorTags.h"
 #include "app/FormLayout.h"
 #include "app/HelpCommand.h"
@@ -17,6 +18,8 @@
 #include "platform/RuntimeError.h"
 #include "platform/SettingsStore.h"
 #include "platform/qt/PathListView.h"
+#include "platform/qt/PointerImage.h"
+#include "platform/qt/QtListPointer.h"
 #include "samples/SampleCommands.h"
 #include "samples/SampleRecord.h"
 
@@ -50,7 +53,9 @@ MainWindow::MainWindow(Platform platform, QWidget* parent)
         platform_.dialog, platform_.folderBrowser, platform_.shell, platform_.settings,
         platform_.fs, platform_.yield, pointer_, reporter_, platform_.applicationPath,
         SetAppTitle()});
-    filesDrag_ = std::make_unique<FilesListDrag>(*lists_.at(1), pointer_);
+    filesPointer_ = std::make_unique<QtListPointer>(*lists_.at(1));
+    filesDrag_ = std::make_unique<FilesListDrag>(*lists_.at(1), pointer_, *filesPointer_,
+                                                 platform_.applicationPath + "/drag.ico");
     connectCommands();
     connectListGestures();
 }
@@ -145,7 +150,15 @@ void MainWindow::connectListGestures() {
     exist.hooks.doubleClick = [this, &exist] { RemoveSelectedEntry(exist, pointer_); };
     exist.hooks.keyDown = [this, &exist](int key) { RemoveSelectedEntryOnKey(exist, pointer_, key); };
 
-    files.hooks.mouseDown = [this](int) { filesDrag_->mouseDown(); };
+    // How Qt's order of events meets the item click: Qt reports a press as one event, in
+    // which the view selects the entry under the pointer before the hook runs. Both the
+    // button-down and, for a press on an entry, the item click are taken from that event,
+    // in that order. So the item click always comes before the moves of the same press,
+    // and a drag, with any button, carries the entry just clicked.
+    files.hooks.mouseDown = [this](int hit) {
+        filesDrag_->mouseDown();
+        if (hit > 0) filesDrag_->itemClick();
+    };
     files.hooks.mouseMove = [this](int hit, int screenY, bool) { filesDrag_->mouseMove(hit, screenY); };
     files.hooks.mouseUp = [this] { filesDrag_->mouseUp(); };
     for (PathListView* other : {&folders, &exist, &missing})
@@ -193,12 +206,9 @@ void MainWindow::applySkin() {
 }
 
 void MainWindow::loadCustomPointer() {
-    const QString file = QFile::decodeName(
-        QByteArray::fromStdString(platform_.applicationPath + "/HAND-M.CUR"));
-    QPixmap image(file, "CUR");
-    if (image.isNull()) image.load(file);
-    if (image.isNull()) throw RuntimeError(481, "Invalid picture");
-    pointer_.setCustomCursor(QCursor(image, 0, 0));
+    const std::optional<QCursor> image = LoadPointerImage(platform_.applicationPath + "/HAND-M.CUR");
+    if (!image) throw RuntimeError(481, "Invalid picture");
+    pointer_.setCustomCursor(*image);
 }
 
 void MainWindow::formLoad() {
@@ -215,7 +225,7 @@ void MainWindow::formLoad() {
     if (trap.test(108, snapshotIsEmpty)) trap.step(108, [&] { RecordSampleFiles(ctx); });
     if (trap.test(124, snapshotIsEmpty)) trap.step(124, [&] { RecordSampleFiles(ctx); });
     trap.step(126, [&] { setWindowTitle(QString::fromUtf8(kProductName)); });
-    trap.step(126, [&] { setWindowIcon(QIcon(QStringLiteral(":/icons/lorvane-tally-desk.png"))); });
+    trap.step(126, [&] { setWindowIcon(ApplicationIcon()); });
     trap.step(126, [&] { ctx.appTitle = SetAppTitle(); });
 
     int label = 128;

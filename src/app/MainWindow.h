@@ -7,6 +7,7 @@
 #include "app/SkinFramework.h"
 #include "app/WindowPointer.h"
 #include "lists/FilesListDrag.h"
+#include "platform/ListPointer.h"
 
 #include <QWidget>
 
@@ -34,6 +35,9 @@ public:
     /// ListView1 (Files), 2 (Folders), 3 (Exist), 4 (Missing).
     PathListView* list(int number) const { return lists_.at(number); }
     WindowPointer& pointer() { return pointer_; }
+    /// The Files list's own pointer and its drag state.
+    const ListPointer& filesListPointer() const { return *filesPointer_; }
+    const FilesListDrag& filesListDrag() const { return *filesDrag_; }
     CommandContext& context() { return *context_; }
     const SkinFramework& skin() const { return skin_; }
 
@@ -59,6 +63,7 @@ private:
     std::map<int, QPushButton*> buttons_;
     std::map<int, PathListView*> lists_;
     std::unique_ptr<CommandContext> context_;
+    std::unique_ptr<ListPointer> filesPointer_;
     std::unique_ptr<FilesListDrag> filesDrag_;
     SkinFramework skin_;
     int runningCommands_ = 0;

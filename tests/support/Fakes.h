@@ -5,6 +5,7 @@
 #include "app/ErrorTrap.h"
 #include "platform/CommonDialog.h"
 #include "platform/FolderBrowser.h"
+#include "platform/ListPointer.h"
 #include "platform/MessageBox.h"
 #include "platform/RandomSource.h"
 #include "platform/RuntimeError.h"
@@ -142,6 +143,26 @@ public:
     double fraction() override { return value; }
     double value;
     int seeds = 0;
+};
+
+/// A list's pointer: remembers its value and the images it was asked to load; an image
+/// loads unless `unreadable` names it.
+class FakeListPointer : public ListPointer {
+public:
+    int value() const override { return value_; }
+    void set(int value) override { value_ = value; }
+    bool loadCustomImage(const std::string& imageFile) override {
+        loads.push_back(imageFile);
+        if (imageFile == unreadable) return false;
+        image = imageFile;
+        return true;
+    }
+    std::vector<std::string> loads;
+    std::string image;
+    std::string unreadable;
+
+private:
+    int value_ = 0;
 };
 
 /// Records reports instead of showing them, for core tests that look at the report's parts.

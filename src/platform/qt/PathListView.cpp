@@ -25,6 +25,9 @@ PathListView::PathListView(QWidget* parent) : QTreeView(parent), model_(QString(
     header()->setSectionResizeMode(QHeaderView::Interactive);
     header()->setSectionsMovable(false);
     viewport()->setMouseTracking(true);
+    // The pointer over the header is over the list as well.
+    this->header()->viewport()->setMouseTracking(true);
+    this->header()->viewport()->installEventFilter(this);
     setDragEnabled(false);
 }
 
@@ -67,8 +70,12 @@ void PathListView::select(int index) {
     checkListIndex(index, model_.size());
     model_.publish();
     const QModelIndex row = model_.index(index - 1);
+    // Marking an entry selected does not scroll the list; makeVisible() does that.
+    const bool autoScrolls = hasAutoScroll();
+    setAutoScroll(false);
     selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect |
                                                QItemSelectionModel::Rows);
+    setAutoScroll(autoScrolls);
 }
 
 void PathListView::makeVisible(int index) {
@@ -78,6 +85,9 @@ void PathListView::makeVisible(int index) {
 }
 
 int PathListView::hitTest(const QPoint& viewportPos) const {
+    // A button held over the list keeps its moves coming when the pointer leaves it;
+    // out there no entry is hit, even one scrolled out of sight in that direction.
+    if (!viewport()->rect().contains(viewportPos)) return 0;
     const QModelIndex hit = indexAt(viewportPos);
     return hit.isValid() ? hit.row() + 1 : 0;
 }
@@ -105,6 +115,15 @@ void PathListView::mouseMoveEvent(QMouseEvent* event) {
                         event->buttons() != Qt::NoButton);
     else
         QTreeView::mouseMoveEvent(event);
+}
+
+bool PathListView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == header()->viewport() && event->type() == QEvent::MouseMove && hooks.mouseMove) {
+        const auto* move = static_cast<QMouseEvent*>(event);
+        hooks.mouseMove(0, static_cast<int>(move->globalPosition().y()),
+                        move->buttons() != Qt::NoButton);
+    }
+    return QTreeView::eventFilter(watched, event);
 }
 
 void PathListView::mouseReleaseEvent(QMouseEvent* event) {

@@ -19,9 +19,13 @@ struct PathListHooks {
     std::function<void()> click;
     std::function<void()> doubleClick;
     std::function<void(int keyCode)> keyDown;
-    /// A button went down; `hitIndex` is the 1-based entry under the pointer, or 0.
+    /// A button went down, any button; `hitIndex` is the 1-based entry under the pointer,
+    /// or 0. The view has already selected that entry.
     std::function<void(int hitIndex)> mouseDown;
-    /// The pointer moved; `screenY` is its row on the screen.
+    /// The pointer moved over the entries or the header; `screenY` is its row on the
+    /// screen. While a button is held the moves keep coming when the pointer leaves the
+    /// list, with no entry hit. A list with this hook leaves its moves to it entirely:
+    /// the view's own drag-selection and auto-scrolling never run.
     std::function<void(int hitIndex, int screenY, bool buttonHeld)> mouseMove;
     std::function<void()> mouseUp;
     std::function<void(const std::vector<std::string>& paths)> dropFiles;
@@ -66,6 +70,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     PathListModel model_;
