@@ -20,6 +20,8 @@ foreach(dir TALLY_INSTALL_APPDIR CMAKE_INSTALL_BINDIR CMAKE_INSTALL_DATADIR)
   endif()
 endforeach()
 
+# Both link only system libraries, so an installed copy needs no run path of its own.
+set_target_properties(lorvane-tally-desk tally-check PROPERTIES INSTALL_RPATH "")
 install(TARGETS lorvane-tally-desk RUNTIME DESTINATION ${TALLY_INSTALL_APPDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/program/ DESTINATION ${TALLY_INSTALL_APPDIR}
   PATTERN .keep EXCLUDE)
@@ -37,12 +39,14 @@ install(FILES ${tally_link} DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/resources/desktop/lorvane-tally-desk.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
-# Any square PNG under resources/ or resources/icons/ is the icon, installed in the
-# hicolor folder of its size; a size that theme does not list goes to the pixmaps
-# fallback. No PNG, no icon: the desktop then shows its generic one.
+# Every square PNG directly under resources/ or anywhere under resources/icons/ is the icon
+# at its size, installed in the hicolor folder of that size (read from the image itself);
+# a size that theme does not list goes to the pixmaps fallback. No PNG, no icon: the
+# desktop then shows its generic one.
 set(tally_icon_sizes 16 22 24 32 48 64 96 128 192 256 512)
-file(GLOB tally_icons CONFIGURE_DEPENDS
-     ${PROJECT_SOURCE_DIR}/resources/*.png ${PROJECT_SOURCE_DIR}/resources/icons/*.png)
+file(GLOB tally_icons CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/*.png)
+file(GLOB_RECURSE tally_nested_icons CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/icons/*.png)
+list(APPEND tally_icons ${tally_nested_icons})
 foreach(png IN LISTS tally_icons)
   file(READ ${png} header LIMIT 24 HEX)
   string(LENGTH "${header}" header_length)

@@ -68,11 +68,14 @@ grep -qx 'Exec=lorvane-tally-desk' "$desktop" || fail "desktop entry does not st
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$desktop" || fail "desktop entry is not valid"
 fi
-if ls "$source_dir"/resources/*.png "$source_dir"/resources/icons/*.png >/dev/null 2>&1; then
-    ls "$prefix"/share/icons/hicolor/*/apps/lorvane-tally-desk.png \
-       "$prefix"/share/pixmaps/lorvane-tally-desk.png 2>/dev/null | grep -q . ||
-        fail "no icon installed"
-fi
+# Each icon image in the source lands in the hicolor folder of its own size.
+(cd "$source_dir/resources" && find . -name '*.png' ! -path './program/*') | while read -r png; do
+    size=$(od -An -tu1 -j16 -N8 "$source_dir/resources/$png" |
+        awk '{ printf "%dx%d", $3 * 256 + $4, $7 * 256 + $8 }')
+    cmp -s "$source_dir/resources/$png" "$prefix/share/icons/hicolor/$size/apps/lorvane-tally-desk.png" ||
+        cmp -s "$source_dir/resources/$png" "$prefix/share/pixmaps/lorvane-tally-desk.png" ||
+        fail "icon $png ($size) not installed"
+done
 if command -v ldd >/dev/null; then
     ! ldd "$app/lorvane-tally-desk" | grep 'not found' || fail "the window misses libraries"
 fi
