@@ -16,6 +16,9 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lorvane Tally Desk"));
     QApplication::setOrganizationName(QStringLiteral("Quorvanta"));
+    // Ties the window to the installed desktop entry, so a desktop shows the entry's name
+    // and icon for it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("lorvane-tally-desk"));
 
     tally::QtMessageBox messages;
     tally::QtCommonDialog dialog;
