@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace tally::testing {
 
@@ -25,9 +26,15 @@ public:
     /// openForReading's reads fail once this many bytes were read (-1: never).
     long failReadsAfterBytes = -1;
     int listings = 0;
+    /// Every path exists() was asked about, in order.
+    std::vector<std::string> existsQueries;
     /// Files opened by openForReading and not yet closed.
     int openInputs = 0;
 
+    bool exists(const std::string& path) override {
+        existsQueries.push_back(path);
+        return PosixFileSystem::exists(path);
+    }
     int attributes(const std::string& path) override {
         auto it = attributeValues.find(path);
         return it != attributeValues.end() ? it->second : PosixFileSystem::attributes(path);
