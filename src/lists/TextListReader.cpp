@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/PathList.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -51,10 +52,10 @@ private:
     bool afterCr_ = false;
 };
 
-// The next CR or LF in [p, end), or end.
-const char* findLineBreak(const char* p, const char* end) {
-    while (p < end && *p != '\r' && *p != '\n') ++p;
-    return p;
+// The first `byte` in [from, end), or end.
+const char* find(const char* from, const char* end, char byte) {
+    const void* found = std::memchr(from, byte, static_cast<std::size_t>(end - from));
+    return found ? static_cast<const char*>(found) : end;
 }
 
 void ItemSplitter::feed(const char* data, std::size_t size) {
@@ -64,8 +65,14 @@ void ItemSplitter::feed(const char* data, std::size_t size) {
         if (*p == '\n') ++p;
         afterCr_ = false;
     }
+    // memchr is many times faster than testing each byte for both line-end bytes; each
+    // position is looked for again only once the scan has passed it.
+    const char* nextCr = find(p, end, '\r');
+    const char* nextLf = find(p, end, '\n');
     while (p < end) {
-        const char* stop = findLineBreak(p, end);
+        if (nextCr < p) nextCr = find(p, end, '\r');
+        if (nextLf < p) nextLf = find(p, end, '\n');
+        const char* stop = std::min(nextCr, nextLf);
         if (stop > p) {
             current_.append(p, stop);
             atRawLineStart_ = false;
