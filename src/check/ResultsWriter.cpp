@@ -56,7 +56,11 @@ void ResultsWriter::commit() {
 void WriteResults(const PathList& list, OutputFile& out) {
     ResultsWriter writer(out);
     const int count = list.count();
-    for (int i = 1; i <= count; ++i) writer.writeLine(list.text(i));
+    std::string line;
+    for (int i = 1; i <= count; ++i) {
+        list.copyText(i, line);
+        writer.writeLine(line);
+    }
     writer.commit();
 }
 

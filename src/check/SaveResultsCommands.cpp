@@ -64,11 +64,13 @@ void SaveResultsList(CommandContext& ctx, PathList& list, const char* tag) {
             count = list.count();
             everyLineWritten = true;
         });
+        std::string line;  // one buffer for every entry: no allocation per line
         for (int i = 1; i <= count && everyLineWritten; ++i) {
             trap.step(134, [&] { ctx.yield.yield(); });
             everyLineWritten = false;
             trap.step(136, [&] {
-                writer->writeLine(list.text(i));
+                list.copyText(i, line);
+                writer->writeLine(line);
                 everyLineWritten = true;
             });
         }
