@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <functional>
@@ -52,6 +53,13 @@ TEST(QtCommonDialog, ASelectionThatDoesNotFitRaisesTheBufferError) {
     EXPECT_NO_THROW(QtCommonDialog::selectionFileName(chosen));
 }
 
+// Types into the dialog's file name box, as a person would: selectFile() leaves the box
+// alone while it has the focus.
+void TypeFileName(QFileDialog& dialog, const QString& text) {
+    if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->setText(text);
+    else dialog.selectFile(text);
+}
+
 // Plays the person at the dialog once it is up. Should the dialog not close as expected
 // (or ask something of its own), every dialog still open is rejected a little later, so
 // that the test fails instead of waiting for a person.
@@ -84,7 +92,7 @@ TEST(QtCommonDialog, TheRealDialogReturnsTheChosenFilesAndStartsWhereItWasLastUs
     WhenTheDialogShows([&](QFileDialog& shown) {
         title = shown.windowTitle();
         shown.setDirectory(QString::fromStdString(tree.path("lists")));
-        shown.selectFile(QStringLiteral("\"b.txt\" \"a.txt\""));
+        TypeFileName(shown, QStringLiteral("\"b.txt\" \"a.txt\""));
         static_cast<QDialog&>(shown).accept();
     });
     dialog.showOpen();
@@ -110,7 +118,7 @@ TEST(QtCommonDialog, TheSaveDialogAddsNoExtensionAndAsksNothing) {
     dialog.filter = "Text Files (*.txt)|*.txt|All Files (*.*)|*.*|";
     WhenTheDialogShows([&](QFileDialog& shown) {
         shown.setDirectory(QString::fromStdString(tree.root()));
-        shown.selectFile(QStringLiteral("results"));
+        TypeFileName(shown, QStringLiteral("results"));
         static_cast<QDialog&>(shown).accept();
     });
     dialog.showSave();
