@@ -1,10 +1,92 @@
 #include "check/SaveResultsCommands.h"
 
 #include "app/CommandContext.h"
+#include "app/ErrorTags.h"
+#include "app/ErrorTrap.h"
+#include "check/ExistenceTests.h"
+#include "check/ResultsWriter.h"
+#include "platform/CommonDialog.h"
+#include "platform/FileSystem.h"
+#include "platform/MessageBox.h"
+#include "platform/MousePointer.h"
+#include "platform/PathList.h"
+#include "platform/Yield.h"
+
+#include <memory>
+#include <optional>
+#include <string>
 
 namespace tally {
+namespace {
 
-void SaveExistList(CommandContext&) {}
-void SaveMissingList(CommandContext&) {}
+// Both buttons run this over their own list; only the list and the tag differ.
+//
+// The file is written beside its target and put in place only when every line was
+// written, so a save that fails (refused, disk full, folder gone, the list shortened by
+// another command during a yield) reports that once, ends there and leaves any earlier
+// file exactly as it was.
+void SaveResultsList(CommandContext& ctx, PathList& list, const char* tag) {
+    ErrorTrap trap(tag, ctx.reporter);
+    CommonDialog& dialog = ctx.dialog;
+
+    trap.step(106, [&] { dialog.fileName.clear(); });
+    trap.step(108, [&] { dialog.flags = kOpenDialogFlags; });
+    trap.step(110, [&] { dialog.dialogTitle = "Save"; });
+    trap.step(112, [&] { dialog.filter = "Text Files (*.txt)|*.txt|All Files (*.*)|*.*|"; });
+    trap.step(114, [&] { dialog.showSave(); });
+    std::string name;
+    trap.step(116, [&] { name = dialog.fileName; });
+    if (trap.test(118, [&] { return name.empty(); })) return;
+
+    // Unanswered (the question itself failed) counts as not Yes.
+    MessageAnswer answer = MessageAnswer::Ok;
+    if (trap.test(120, [&] { return FileIsPresent(ctx.fs, name); })) {
+        trap.step(122, [&] {
+            answer = ctx.messages.show("Are you sure you wish to overwrite " + name + " ?",
+                                       ctx.appTitle, MessageButtons::YesNo, MessageIcon::None);
+        });
+    } else {
+        trap.step(124, [&] { answer = MessageAnswer::Yes; });
+    }
+    if (trap.test(126, [&] { return answer != MessageAnswer::Yes; })) return;
+
+    trap.step(128, [&] { ctx.pointer.set(pointer::Busy); });
+    std::unique_ptr<OutputFile> file;
+    std::optional<ResultsWriter> writer;
+    trap.step(130, [&] {
+        file = ctx.fs.replaceFile(name);
+        writer.emplace(*file);
+    });
+    bool everyLineWritten = false;
+    if (writer) {
+        int count = 0;
+        trap.step(132, [&] {
+            count = list.count();
+            everyLineWritten = true;
+        });
+        std::string line;  // one buffer for every entry: no allocation per line
+        for (int i = 1; i <= count && everyLineWritten; ++i) {
+            trap.step(134, [&] { ctx.yield.yield(); });
+            everyLineWritten = false;
+            trap.step(136, [&] {
+                list.copyText(i, line);
+                writer->writeLine(line);
+                everyLineWritten = true;
+            });
+        }
+    }
+    trap.step(140, [&] {
+        if (everyLineWritten) writer->commit();
+        writer.reset();
+        file.reset();
+    });
+    trap.step(142, [&] { ctx.pointer.set(pointer::Default); });
+}
+
+}  // namespace
+
+void SaveExistList(CommandContext& ctx) { SaveResultsList(ctx, ctx.exist, tags::PushButton6); }
+
+void SaveMissingList(CommandContext& ctx) { SaveResultsList(ctx, ctx.missing, tags::PushButton1); }
 
 }  // namespace tally

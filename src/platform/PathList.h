@@ -17,6 +17,8 @@ public:
     virtual int count() const = 0;
     /// A copy, not a reference: the list may change during the next yield.
     virtual std::string text(int index) const = 0;
+    /// The same copy into `into`, reusing its storage: for loops that read every entry.
+    virtual void copyText(int index, std::string& into) const { into = text(index); }
     virtual void setText(int index, std::string text) = 0;
     virtual void append(std::string text) = 0;
     /// Appends a whole batch at once (one notification for a shown list).

@@ -7,6 +7,11 @@ std::string PlainPathList::text(int index) const {
     return texts_[index - 1];
 }
 
+void PlainPathList::copyText(int index, std::string& into) const {
+    checkListIndex(index, texts_.size());
+    into.assign(texts_[index - 1]);
+}
+
 void PlainPathList::setText(int index, std::string text) {
     checkListIndex(index, texts_.size());
     texts_[index - 1] = std::move(text);

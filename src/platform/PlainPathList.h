@@ -12,6 +12,7 @@ public:
 
     int count() const override { return static_cast<int>(texts_.size()); }
     std::string text(int index) const override;
+    void copyText(int index, std::string& into) const override;
     void setText(int index, std::string text) override;
     void append(std::string text) override { texts_.push_back(std::move(text)); }
     void appendMany(std::vector<std::string> texts) override;

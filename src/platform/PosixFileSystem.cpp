@@ -167,10 +167,14 @@ std::unique_ptr<InputFile> PosixFileSystem::openForReading(const std::string& pa
     int err = 0;
     if (::fstat(fd, &st) != 0) err = errno;
     else if (S_ISDIR(st.st_mode)) err = EISDIR;
-    else if (!S_ISREG(st.st_mode)) err = EINVAL;  // a FIFO, socket or device is no list file
     if (err != 0) {
         ::close(fd);
         throw systemError(err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        // A FIFO, socket or device is no list file, and no errno says so plainly.
+        ::close(fd);
+        throw RuntimeError(errnum::PathFileAccess, "Not a regular file");
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return std::make_unique<FdInputFile>(fd);

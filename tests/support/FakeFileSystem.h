@@ -1,5 +1,6 @@
 // The real file system with what this machine can't produce on demand: chosen attribute
-// values, listings and opens that fail with a chosen error, writes that fail midway.
+// values, listings and opens that fail with a chosen error, writes that fail midway, reads
+// that come in small pieces or fail midway, and a count of list files left open.
 #pragma once
 
 #include "platform/FileSystem.h"
@@ -8,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace tally::testing {
 
@@ -19,8 +21,20 @@ public:
     std::map<std::string, int> failingOpens;      ///< openForReading and replaceFile
     /// replaceFile's writes fail once this many bytes were written (-1: never).
     long failWritesAfterBytes = -1;
+    /// openForReading's reads hand out at most this many bytes each (0: as many as asked).
+    std::size_t readPieceSize = 0;
+    /// openForReading's reads fail once this many bytes were read (-1: never).
+    long failReadsAfterBytes = -1;
     int listings = 0;
+    /// Every path exists() was asked about, in order.
+    std::vector<std::string> existsQueries;
+    /// Files opened by openForReading and not yet closed.
+    int openInputs = 0;
 
+    bool exists(const std::string& path) override {
+        existsQueries.push_back(path);
+        return PosixFileSystem::exists(path);
+    }
     int attributes(const std::string& path) override {
         auto it = attributeValues.find(path);
         return it != attributeValues.end() ? it->second : PosixFileSystem::attributes(path);
@@ -34,7 +48,7 @@ public:
     std::unique_ptr<InputFile> openForReading(const std::string& path) override {
         auto it = failingOpens.find(path);
         if (it != failingOpens.end()) throw RuntimeError(it->second, "open refused");
-        return PosixFileSystem::openForReading(path);
+        return std::make_unique<CountedInput>(PosixFileSystem::openForReading(path), *this);
     }
     std::unique_ptr<OutputFile> replaceFile(const std::string& path) override {
         auto it = failingOpens.find(path);
@@ -45,6 +59,30 @@ public:
     }
 
 private:
+    class CountedInput : public InputFile {
+    public:
+        CountedInput(std::unique_ptr<InputFile> real, FakeFileSystem& fs)
+            : real_(std::move(real)), fs_(fs), budget_(fs.failReadsAfterBytes) {
+            ++fs_.openInputs;
+        }
+        ~CountedInput() override { --fs_.openInputs; }
+        std::size_t read(char* buffer, std::size_t size) override {
+            if (fs_.readPieceSize > 0 && size > fs_.readPieceSize) size = fs_.readPieceSize;
+            if (budget_ >= 0) {
+                if (budget_ == 0) throw RuntimeError(57, "Device I/O error");
+                if (static_cast<long>(size) > budget_) size = static_cast<std::size_t>(budget_);
+            }
+            const std::size_t got = real_->read(buffer, size);
+            if (budget_ >= 0) budget_ -= static_cast<long>(got);
+            return got;
+        }
+
+    private:
+        std::unique_ptr<InputFile> real_;
+        FakeFileSystem& fs_;
+        long budget_;
+    };
+
     class FailingOutput : public OutputFile {
     public:
         FailingOutput(std::unique_ptr<OutputFile> real, long budget)

@@ -47,6 +47,11 @@ std::string PathListView::text(int index) const {
     return model_.text(static_cast<std::size_t>(index - 1));
 }
 
+void PathListView::copyText(int index, std::string& into) const {
+    checkListIndex(index, model_.texts().size());
+    into.assign(model_.texts()[static_cast<std::size_t>(index - 1)]);
+}
+
 void PathListView::setText(int index, std::string text) {
     checkListIndex(index, model_.size());
     model_.setText(static_cast<std::size_t>(index - 1), std::move(text));

@@ -47,6 +47,7 @@ public:
 
     int count() const override { return static_cast<int>(model_.size()); }
     std::string text(int index) const override;
+    void copyText(int index, std::string& into) const override;
     void setText(int index, std::string text) override;
     void append(std::string text) override { model_.append(std::move(text)); }
     void appendMany(std::vector<std::string> texts) override { model_.appendMany(std::move(texts)); }

@@ -7,7 +7,24 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <vector>
+
 namespace tally {
+namespace {
+
+// The folder holding an absolute path ("/" for a name in the root folder).
+std::string parentFolder(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+bool isInside(const std::string& path, const std::string& folder) {
+    if (folder == "/") return !path.empty() && path[0] == '/';
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           path[folder.size()] == '/';
+}
+
+}  // namespace
 
 QStringList QtCommonDialog::qtNameFilters(const std::string& filter) {
     const QStringList parts = QString::fromUtf8(filter.data(), static_cast<qsizetype>(filter.size()))
@@ -49,23 +66,36 @@ void QtCommonDialog::show(bool save) {
     lastFolder_ = dialog.directory().absolutePath();
     lastNameFilter_ = dialog.selectedNameFilter();
 
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty()) return;
+    fileName = selectionFileName(dialog.selectedFiles());
+}
+
+std::string QtCommonDialog::selectionFileName(const QStringList& chosen) {
+    std::vector<std::string> paths;
+    for (const QString& path : chosen)
+        paths.push_back(QFile::encodeName(QFileInfo(path).absoluteFilePath()).toStdString());
     std::string result;
-    if (chosen.size() == 1) {
-        result = QFile::encodeName(chosen.first()).toStdString();
-    } else {
-        // Several files: the folder, then each name, separated by single NUL bytes.
-        result = QFile::encodeName(QFileInfo(chosen.first()).absolutePath()).toStdString();
-        for (const QString& path : chosen) {
+    if (paths.size() == 1) {
+        result = paths.front();
+    } else if (paths.size() > 1) {
+        // Several files: their folder, then each name, separated by single NUL bytes. Names
+        // typed with a folder part can come from different folders; then the shared folder
+        // is their closest common one and each name keeps the rest of its path, so that
+        // folder + "/" + name is still the file that was chosen.
+        std::string folder = parentFolder(paths.front());
+        for (const std::string& path : paths) {
+            while (folder != "/" && !isInside(path, folder)) folder = parentFolder(folder);
+        }
+        result = folder;
+        const std::size_t skip = folder == "/" ? 1 : folder.size() + 1;
+        for (const std::string& path : paths) {
             result += '\0';
-            result += QFile::encodeName(QFileInfo(path).fileName()).toStdString();
+            result += path.substr(skip);
         }
     }
     if (result.size() >= kMaxFileNameSize)
         throw RuntimeError(errnum::DialogBufferTooSmall,
                            "The file name buffer is too small for the selected files");
-    fileName = std::move(result);
+    return result;
 }
 
 }  // namespace tally

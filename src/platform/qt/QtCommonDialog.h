@@ -4,6 +4,9 @@
 #include "platform/CommonDialog.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <string>
 
 class QWidget;
 
@@ -18,6 +21,9 @@ public:
     /// "Desc|pattern|..." as Qt name filters. Windows' "*.*" matches every name, so it
     /// becomes "*"; patterns separated by ";" become Qt's blank-separated list.
     static QStringList qtNameFilters(const std::string& filter);
+    /// The absolute paths QFileDialog returned, in FileName's forms; raises
+    /// RuntimeError(errnum::DialogBufferTooSmall) when they do not fit kMaxFileNameSize.
+    static std::string selectionFileName(const QStringList& chosen);
 
 private:
     void show(bool save);

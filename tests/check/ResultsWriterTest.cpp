@@ -1,0 +1,112 @@
+#include "check/ResultsWriter.h"
+
+#include "lists/TextListReader.h"
+#include "platform/PlainPathList.h"
+#include "platform/RuntimeError.h"
+#include "support/TempTree.h"
+#include "support/TestDesk.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tally {
+namespace {
+
+using namespace std::string_literals;
+using testing::ReadWholeFile;
+using testing::TempTree;
+using testing::TestDesk;
+using Items = std::vector<std::string>;
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(WriteResults, WritesEachEntryAsItIsThenCrLf) {
+    const std::size_t buffer = ResultsWriter::kBufferSize;
+    Items manyLines;
+    std::string manyBytes;
+    for (int i = 0; i < 50000; ++i) {
+        manyLines.push_back("/folder/" + std::string(static_cast<std::size_t>(i % 97), 'n') + std::to_string(i));
+        manyBytes += manyLines.back() + "\r\n";
+    }
+    const struct {
+        const char* name;
+        Items list;
+        std::string bytes;
+    } cases[] = {
+        {"empty list", {}, ""},
+        {"one entry", {"/a"}, "/a\r\n"},
+        {"empty and blank entries", {"", " /b c\t"}, "\r\n /b c\t\r\n"},
+        {"odd bytes stay", {"a\0b"s, "x\ry\nz", "\xEF\xBB\xBF\xFF"}, "a\0b\r\nx\ry\nz\r\n\xEF\xBB\xBF\xFF\r\n"s},
+        {"an entry larger than the buffer", {"/s", std::string(buffer + 5, 'L'), "/t"},
+         "/s\r\n" + std::string(buffer + 5, 'L') + "\r\n/t\r\n"},
+        {"an entry filling the buffer exactly", {std::string(buffer - 2, 'F'), "/u"},
+         std::string(buffer - 2, 'F') + "\r\n/u\r\n"},
+        {"many lines across buffer boundaries", manyLines, manyBytes},
+    };
+    TempTree tree;
+    PosixFileSystem fs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tree.path("results.txt");
+        WriteResults(PlainPathList(c.list), *fs.replaceFile(path));
+        EXPECT_TRUE(ReadWholeFile(path) == c.bytes);
+        EXPECT_EQ(FolderNames(tree.root()), Items{"results.txt"});
+    }
+}
+
+TEST(WriteResults, ARefusedWriteNeverPutsTheFileInPlace) {
+    TempTree tree;
+    const std::string path = tree.file("results.txt", "earlier\r\n");
+    for (const long budget : {0L, 3L, 1L << 20}) {
+        SCOPED_TRACE(budget);
+        TestDesk desk;
+        desk.fs.failWritesAfterBytes = budget;
+        Items big(3000, std::string(1000, 'b'));
+        EXPECT_THROW(WriteResults(PlainPathList(big), *desk.fs.replaceFile(path)), RuntimeError);
+        EXPECT_EQ(ReadWholeFile(path), "earlier\r\n");
+        EXPECT_EQ(FolderNames(tree.root()), Items{"results.txt"});
+    }
+}
+
+TEST(WriteResults, AWriterThatFailedOnceRefusesToCommit) {
+    TempTree tree;
+    const std::string path = tree.file("results.txt", "earlier\r\n");
+    TestDesk desk;
+    desk.fs.failWritesAfterBytes = ResultsWriter::kBufferSize / 2;
+    auto file = desk.fs.replaceFile(path);
+    ResultsWriter writer(*file);
+    const std::string line(ResultsWriter::kBufferSize / 3, 'x');
+    EXPECT_NO_THROW(writer.writeLine(line));
+    EXPECT_NO_THROW(writer.writeLine(line));
+    EXPECT_THROW(writer.writeLine(line), RuntimeError);  // the first flush is refused
+    EXPECT_THROW(writer.writeLine("/more"), RuntimeError);
+    EXPECT_THROW(writer.commit(), RuntimeError);
+    file.reset();
+    EXPECT_EQ(ReadWholeFile(path), "earlier\r\n");
+    EXPECT_EQ(FolderNames(tree.root()), Items{"results.txt"});
+}
+
+TEST(WriteResults, ASavedListLoadsBackAndSavesToTheSameBytes) {
+    const std::string content = "/a b\r\n\r\n\xEF\xBB\xBF/c \t\"q\"\r\n\0/d\xFF\r\n/e\r\n"s;
+    TempTree tree;
+    const std::string original = tree.file("original.txt", content);
+    TestDesk desk;
+    LoadTextListFile(desk.ctx, desk.exist, original);
+    WriteResults(desk.exist, *desk.fs.replaceFile(tree.path("saved.txt")));
+    EXPECT_TRUE(tree.read("saved.txt") == content);
+
+    LoadTextListFile(desk.ctx, desk.missing, tree.path("saved.txt"));
+    EXPECT_EQ(desk.missing.texts(), desk.exist.texts());
+}
+
+}  // namespace
+}  // namespace tally

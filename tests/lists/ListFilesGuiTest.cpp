@@ -1,0 +1,143 @@
+// The list-file, file-dialog and save buttons pressed on the real window, with the dialog
+// and the message boxes answered by fakes.
+#include "app/MainWindow.h"
+#include "platform/qt/PathListView.h"
+#include "support/FakeFileSystem.h"
+#include "support/Fakes.h"
+#include "support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+
+#include <string>
+#include <vector>
+
+namespace tally {
+namespace {
+
+using namespace std::string_literals;
+using testing::TempTree;
+using Items = std::vector<std::string>;
+
+struct Desk {
+    testing::FakeMessageBox messages;
+    testing::FakeCommonDialog dialog;
+    testing::FakeFolderBrowser folderBrowser;
+    testing::FakeShell shell;
+    testing::MemorySettingsStore settings;
+    testing::FakeFileSystem fs;
+    testing::CountingYield yield;
+    testing::FakeRandom random;
+    MainWindow window{Platform{messages, dialog, folderBrowser, shell, settings, fs, yield, random,
+                               "/nonexistent/tally-program"}};
+
+    void press(int number) {
+        window.button(number)->click();
+        QApplication::processEvents();
+    }
+    Items shown(int list) {
+        const PathListModel& model = window.list(list)->pathModel();
+        Items rows;
+        for (int row = 0; row < model.rowCount(); ++row)
+            rows.push_back(model.index(row).data().toString().toStdString());
+        return rows;
+    }
+};
+
+TEST(ListFilesGui, AddFilesButtonAppendsTheChosenFiles) {
+    Desk desk;
+    desk.dialog.answers = {{"/srv/data\0b.txt\0a.txt"s}, {"/one//file"}, {""}};
+    desk.press(5);
+    desk.press(5);
+    desk.press(5);
+    EXPECT_EQ(desk.shown(1), (Items{"/srv/data/b.txt", "/srv/data/a.txt", "/one//file"}));
+    EXPECT_TRUE(desk.messages.shown.empty());
+    EXPECT_EQ(desk.dialog.shows.size(), 3u);
+}
+
+TEST(ListFilesGui, AddFilesButtonSaysSoWhenTooManyFilesWereChosen) {
+    Desk desk;
+    desk.dialog.answers = {{"", errnum::DialogBufferTooSmall}};
+    desk.press(5);
+    EXPECT_TRUE(desk.shown(1).empty());
+    ASSERT_EQ(desk.messages.shown.size(), 1u);
+    EXPECT_EQ(desk.messages.shown[0].text,
+              "You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button.");
+    EXPECT_EQ(desk.messages.shown[0].caption, desk.window.context().appTitle);
+}
+
+TEST(ListFilesGui, LoadButtonsFillTheirOwnListsAndSaveButtonsWriteTheirOwn) {
+    TempTree tree;
+    tree.file("files.txt", "/f1\r\n/f2\r\n");
+    tree.file("folders.txt", "/d1/\r\n");
+    Desk desk;
+    desk.dialog.answers = {{tree.path("files.txt")}, {tree.root() + "\0folders.txt\0folders.txt"s}};
+    desk.press(3);
+    desk.press(12);
+    EXPECT_EQ(desk.shown(1), (Items{"/f1", "/f2"}));
+    EXPECT_EQ(desk.shown(2), (Items{"/d1/", "/d1/"}));
+    EXPECT_EQ(desk.window.pointer().value(), pointer::Default);
+
+    desk.dialog.answers = {{tree.path("exist.txt")}, {tree.path("missing.txt")}};
+    desk.window.context().exist.appendMany({"/e1", "/e2"});
+    desk.window.context().missing.appendMany({"/m1/"});
+    desk.press(6);
+    desk.press(1);
+    EXPECT_EQ(tree.read("exist.txt"), "/e1\r\n/e2\r\n");
+    EXPECT_EQ(tree.read("missing.txt"), "/m1/\r\n");
+    EXPECT_TRUE(desk.messages.shown.empty());
+    EXPECT_EQ(desk.window.pointer().value(), pointer::Default);
+}
+
+TEST(ListFilesGui, TheOverwriteQuestionDecides) {
+    TempTree tree;
+    const std::string path = tree.file("results.txt", "old\r\n");
+    Desk desk;
+    desk.window.context().exist.appendMany({"/new"});
+    desk.dialog.answers = {{path}, {path}};
+    desk.messages.answers = {MessageAnswer::No, MessageAnswer::Yes};
+    desk.press(6);
+    EXPECT_EQ(tree.read("results.txt"), "old\r\n");
+    desk.press(6);
+    EXPECT_EQ(tree.read("results.txt"), "/new\r\n");
+    EXPECT_EQ(desk.messages.texts(), Items(2, "Are you sure you wish to overwrite " + path + " ?"));
+}
+
+TEST(ListFilesGui, ClearingTheListWhileItIsSavedEndsTheSaveWithOneReport) {
+    TempTree tree;
+    const std::string path = tree.file("results.txt", "earlier\r\n");
+    Desk desk;
+    desk.window.context().exist.appendMany({"/a", "/b", "/c", "/d"});
+    desk.dialog.answers = {{path}};
+    // The user presses the Exist list's "Clear List" while the save yields.
+    desk.yield.during = [&](int count) {
+        if (count == 2) desk.window.button(9)->click();
+    };
+    desk.press(6);
+    EXPECT_TRUE(desk.shown(3).empty());
+    ASSERT_EQ(desk.messages.shown.size(), 2u);  // the overwrite question, then one report
+    EXPECT_EQ(desk.messages.shown[1].caption, "Application Error");
+    EXPECT_NE(desk.messages.shown[1].text.find("PushButton6_Click at line 136\r\r"), std::string::npos);
+    EXPECT_EQ(tree.read("results.txt"), "earlier\r\n");
+    EXPECT_EQ(desk.window.pointer().value(), pointer::Default);
+}
+
+TEST(ListFilesGui, AHugeEntryLoadsAndIsDrawnWithoutFreezingTheWindow) {
+    TempTree tree;
+    const std::string huge(100u << 20, 'h');
+    tree.file("huge.txt", "/before\r\n" + huge + "\r\n/after");
+    Desk desk;
+    desk.dialog.answers = {{tree.path("huge.txt")}};
+    desk.window.show();
+    desk.press(3);
+    ASSERT_EQ(desk.window.context().files.count(), 3);
+    EXPECT_TRUE(desk.window.context().files.text(2) == huge);
+    desk.window.list(1)->viewport()->repaint();
+    EXPECT_FALSE(desk.window.list(1)->grab().isNull());
+    EXPECT_EQ(desk.shown(1)[2], "/after");
+}
+
+}  // namespace
+}  // namespace tally
