@@ -2,6 +2,7 @@
 // what it reports, must be exactly what a run testing one path after another would give.
 #include "check/CheckRun.h"
 #include "check/ExistenceTests.h"
+#include "platform/FileSystem.h"
 #include "platform/PlainPathList.h"
 #include "support/TempTree.h"
 #include "support/TestDesk.h"
@@ -17,9 +18,18 @@ using testing::TempTree;
 using testing::TestDesk;
 using Texts = std::vector<std::string>;
 
+// The desk's context over the real file system, whose tests may run on several threads.
+CommandContext OnRealFileSystem(TestDesk& desk, FileSystem& fs, PathList& files, PathList& exist) {
+    CommandContext& c = desk.ctx;
+    return {files, c.folders, exist, c.missing, c.messages, c.dialog, c.folderBrowser, c.shell,
+            c.settings, fs, c.yield, c.pointer, c.reporter, c.applicationPath, c.appTitle};
+}
+
 TEST(CheckRunBlocks, ManyPathsLandInTheirSequentialOrder) {
     TempTree tree;
     TestDesk desk;
+    PosixFileSystem fs;
+    ASSERT_TRUE(fs.allowsConcurrentTests());
     Texts kinds = {tree.file("a.txt"), tree.folder("d"), tree.path("gone"), "",
                    tree.symlink("dangling", tree.path("none")), tree.path("d/"),
                    tree.path("a.txt/"), "/"};
@@ -35,7 +45,8 @@ TEST(CheckRunBlocks, ManyPathsLandInTheirSequentialOrder) {
     for (const auto& path : desk.folders.texts())
         (FolderIsPresent(desk.fs, path) ? exist : missing).push_back(path);
 
-    StartChecking(desk.ctx);
+    CommandContext ctx = OnRealFileSystem(desk, fs, desk.files, desk.exist);
+    StartChecking(ctx);
 
     EXPECT_EQ(desk.exist.texts(), exist);
     EXPECT_EQ(desk.missing.texts(), missing);
@@ -73,10 +84,8 @@ TEST(CheckRunBlocks, ReportsEachFailureInItsItemsTurn) {
     for (int i = 1; i <= 8200; ++i) files.append(i == 8192 || i == 8194 ? present : tree.path("x"));
     files.unreadable = {3, 8193};
     exist.refused = {present};
-    CommandContext& c = desk.ctx;
-    CommandContext ctx{files, c.folders, exist, c.missing, c.messages, c.dialog, c.folderBrowser,
-                       c.shell, c.settings, c.fs, c.yield, c.pointer, c.reporter,
-                       c.applicationPath, c.appTitle};
+    PosixFileSystem fs;
+    CommandContext ctx = OnRealFileSystem(desk, fs, files, exist);
 
     StartChecking(ctx);
 

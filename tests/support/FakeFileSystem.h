@@ -35,6 +35,8 @@ public:
         existsQueries.push_back(path);
         return PosixFileSystem::exists(path);
     }
+    /// existsQueries is recorded without a lock, and in the order of the calls.
+    bool allowsConcurrentTests() const override { return false; }
     int attributes(const std::string& path) override {
         auto it = attributeValues.find(path);
         return it != attributeValues.end() ? it->second : PosixFileSystem::attributes(path);
