@@ -1,0 +1,140 @@
+// tally-check on small real fixtures: the exact bytes of both result files, standard
+// output and standard error, and the exit status.
+#include "batch/TallyCheckRunner.h"
+#include "support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+
+namespace tally {
+namespace {
+
+using testing::RunTallyCheck;
+using testing::TempTree;
+
+// The fixture every case runs in, as relative paths, so the expected bytes are literal.
+const std::map<std::string, std::string> kFiles = {
+    {"a.txt", "a"},
+    {"b c.txt", "b"},
+    {"dir/c.txt", "c"},
+    {"dir/~tmp.txt", "t"},
+    {"dir/sub/d.txt", "d"},
+    {"dir/sub/.hidden", "h"},
+    {"lists/crlf.txt", "a.txt\r\nmissing.txt\r\ndir\r\n\r\n"},
+    {"lists/lf.txt", "a.txt\nb c.txt\n"},
+    {"lists/folders.txt", "dir\r\ndir/sub/\r\nnope\r\na.txt\r\n"},
+    {"lists/present.txt", "a.txt\rb c.txt"},
+    {"lists/empty.txt", ""},
+    {"old.txt", "earlier results\r\n"},
+};
+const char* const kFolders[] = {"empty"};
+
+constexpr const char* kSaveTag6 = "in Lorvane_Tally_Desk_Marked2021/08/31.Form1.PushButton6_Click ";
+constexpr const char* kSaveTag1 = "in Lorvane_Tally_Desk_Marked2021/08/31.Form1.PushButton1_Click ";
+
+struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;  ///< standard input
+    int status;
+    std::string err;
+    std::string out;  ///< standard output
+    /// Files after the run: their exact bytes, or nullopt where none may be.
+    std::map<std::string, std::optional<std::string>> results;
+};
+
+const Case kCases[] = {
+    {"a list with CR LF lines keeps its blank line",
+     {"--files", "lists/crlf.txt", "--exist", "e.txt", "--missing", "m.txt"}, "", 1,
+     "2 exist, 2 do not exist\n", "",
+     {{"e.txt", "a.txt\r\ndir\r\n"}, {"m.txt", "missing.txt\r\n\r\n"}}},
+    {"a list with LF lines ends in an empty path",
+     {"--files", "lists/lf.txt", "--exist", "e.txt", "--missing", "m.txt"}, "", 1,
+     "2 exist, 1 do not exist\n", "", {{"e.txt", "a.txt\r\nb c.txt\r\n"}, {"m.txt", "\r\n"}}},
+    {"files come before folders whatever the option order",
+     {"--folders", "lists/folders.txt", "--files", "lists/crlf.txt", "--exist", "e.txt",
+      "--missing", "m.txt"},
+     "", 1, "4 exist, 4 do not exist\n", "",
+     {{"e.txt", "a.txt\r\ndir\r\ndir\r\ndir/sub/\r\n"},
+      {"m.txt", "missing.txt\r\n\r\nnope\r\na.txt\r\n"}}},
+    {"everything present: status 0 and an empty Missing file",
+     {"--files", "lists/present.txt", "--missing", "m.txt", "--exist", "e.txt"}, "", 0,
+     "2 exist, 0 do not exist\n", "", {{"e.txt", "a.txt\r\nb c.txt\r\n"}, {"m.txt", ""}}},
+    {"the same list twice is taken in twice",
+     {"--files", "lists/present.txt", "--files=lists/present.txt", "--exist", "e.txt"}, "", 0,
+     "4 exist, 0 do not exist\n", "", {{"e.txt", "a.txt\r\nb c.txt\r\na.txt\r\nb c.txt\r\n"}}},
+    {"a list from standard input, results to standard output",
+     {"--folders", "-", "--missing", "-", "--exist", "e.txt"}, "dir\r\nnope\r\n", 1,
+     "1 exist, 1 do not exist\n", "nope\r\n", {{"e.txt", "dir\r\n"}}},
+    {"quiet leaves out the summary, not the status",
+     {"--files", "lists/crlf.txt", "--quiet", "--exist", "-"}, "", 1, "", "a.txt\r\ndir\r\n", {}},
+    {"an earlier result file is replaced",
+     {"--files", "lists/present.txt", "--exist", "old.txt"}, "", 0, "2 exist, 0 do not exist\n",
+     "", {{"old.txt", "a.txt\r\nb c.txt\r\n"}}},
+    {"a list that is not there is a failure; the rest still runs",
+     {"--files", "nolist.txt", "--files", "lists/present.txt", "--folders", "dir",
+      "--exist", "e.txt", "--missing", "m.txt"},
+     "", 2,
+     "tally-check: nolist.txt: File not found\n"
+     "tally-check: dir: Is a directory (in Lorvane_Tally_Desk_Marked2021/08/31.Form1."
+     "PushButton12_Click at line 118)\n"
+     "2 exist, 0 do not exist\n",
+     "", {{"e.txt", "a.txt\r\nb c.txt\r\n"}, {"m.txt", ""}}},
+    {"an empty list: nothing to test, no result file",
+     {"--files", "lists/empty.txt", "--exist", "e.txt", "--missing", "old.txt"}, "", 0,
+     "No files or folders added.\n", "", {{"e.txt", std::nullopt}, {"old.txt", "earlier results\r\n"}}},
+    {"an output that cannot be written fails alone",
+     {"--files", "lists/crlf.txt", "--exist", "nodir/e.txt", "--missing", "m.txt"}, "", 2,
+     std::string("tally-check: nodir/e.txt: No such file or directory (") + kSaveTag6 +
+         "at line 130)\n2 exist, 2 do not exist\n",
+     "", {{"nodir/e.txt", std::nullopt}, {"m.txt", "missing.txt\r\n\r\n"}}},
+    {"a folder as output is refused and left alone",
+     {"--files", "lists/crlf.txt", "--missing", "empty", "--exist", "e.txt"}, "", 2,
+     std::string("tally-check: empty: Is a directory (") + kSaveTag1 +
+         "at line 130)\n2 exist, 2 do not exist\n",
+     "", {{"e.txt", "a.txt\r\ndir\r\n"}}},
+};
+
+TEST(TallyCheckRun, FixturesGiveTheseExactResults) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempTree tree;
+        for (const auto& [path, content] : kFiles) tree.file(path, content);
+        for (const char* folder : kFolders) tree.folder(folder);
+
+        const auto outcome = RunTallyCheck(c.args, tree.root(), c.input);
+
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.err, c.err);
+        EXPECT_EQ(outcome.out, c.out);
+        for (const auto& [path, content] : c.results) {
+            SCOPED_TRACE(path);
+            if (!content) {
+                EXPECT_FALSE(std::filesystem::exists(tree.path(path)));
+                continue;
+            }
+            ASSERT_TRUE(std::filesystem::is_regular_file(tree.path(path)));
+            EXPECT_EQ(tree.read(path), *content);
+        }
+        // A safe replacement leaves no temporary file behind, whatever happened.
+        for (const auto& entry : std::filesystem::directory_iterator(tree.root()))
+            EXPECT_NE(entry.path().filename().string().rfind(".tally-save", 0), 0u) << entry.path();
+    }
+}
+
+// Standard output that refuses the results is a failure like any other output.
+TEST(TallyCheckRun, AFullStandardOutputFails) {
+    TempTree tree;
+    tree.file("a.txt", "a");
+    const auto outcome = RunTallyCheck({"--files", "-", "--exist", "-"}, tree.root(), "a.txt\r\n",
+                                       "/dev/full");
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, std::string("tally-check: standard output: No space left on device (") +
+                               kSaveTag6 + "at line 140)\n1 exist, 0 do not exist\n");
+}
+
+}  // namespace
+}  // namespace tally
