@@ -83,4 +83,8 @@ public:
     std::unique_ptr<OutputFile> replaceFile(const std::string& path) override;
 };
 
+/// Removes the temporary files of replacements still under way, for a program that ends
+/// at once in the middle of a save: the files they were to replace stay as they were.
+void DiscardUnfinishedReplacements();
+
 }  // namespace tally

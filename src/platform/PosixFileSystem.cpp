@@ -11,6 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
+#include <set>
+
 namespace tally {
 namespace {
 
@@ -49,13 +52,23 @@ private:
 
 // Writes to a temporary file beside the target and renames it over the target on commit,
 // so readers and a failed save never see a half-written file.
+// Temporary files of replacements under way, so that a program ending in the middle of
+// one can remove them.
+std::mutex unfinishedMutex;
+std::set<std::string> unfinishedTempFiles;
+
 class ReplacingOutputFile : public OutputFile {
 public:
     ReplacingOutputFile(int fd, std::string tempPath, std::string target, mode_t mode)
-        : fd_(fd), tempPath_(std::move(tempPath)), target_(std::move(target)), mode_(mode) {}
+        : fd_(fd), tempPath_(std::move(tempPath)), target_(std::move(target)), mode_(mode) {
+        const std::lock_guard lock(unfinishedMutex);
+        unfinishedTempFiles.insert(tempPath_);
+    }
     ~ReplacingOutputFile() override {
         if (fd_ >= 0) ::close(fd_);
         if (!committed_) ::unlink(tempPath_.c_str());
+        const std::lock_guard lock(unfinishedMutex);
+        unfinishedTempFiles.erase(tempPath_);
     }
     void write(const char* data, std::size_t size) override {
         while (size > 0) {
@@ -86,6 +99,12 @@ private:
 };
 
 }  // namespace
+
+void DiscardUnfinishedReplacements() {
+    const std::lock_guard lock(unfinishedMutex);
+    for (const std::string& temp : unfinishedTempFiles) ::unlink(temp.c_str());
+    unfinishedTempFiles.clear();
+}
 
 bool PosixFileSystem::exists(const std::string& path) {
     struct stat st;
