@@ -32,6 +32,12 @@ bool FileIsOpenable(FileSystem& fs, const std::string& path);
 /// gives no names; a folder the system refuses to list raises RuntimeError.
 NameArray GetFolderFiles(FileSystem& fs, const std::string& folder, const std::string& pattern);
 
+/// GetFolderFiles(folder, "*.*") less the names whose attribute value is exactly
+/// `skipAttributes`, as a plain list: what a file intake takes from one folder, found in one
+/// pass instead of a probe and an attribute read for every name.
+std::vector<std::string> FolderFilesExcept(FileSystem& fs, const std::string& folder,
+                                           int skipAttributes);
+
 /// Wildcard match with "*" and "?"; "*.*" matches every name, dot or not.
 bool MatchesPattern(const std::string& name, const std::string& pattern);
 

@@ -3,6 +3,7 @@
 #include "platform/RuntimeError.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -156,6 +157,79 @@ bool PosixFileSystem::isOpenableFile(const std::string& path) {
     const bool openable = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
     ::close(fd);
     return openable;
+}
+
+std::vector<std::string> PosixFileSystem::listOpenableFiles(const std::string& folder,
+                                                            int skipAttributes) {
+    if (hasNul(folder)) throw systemError(ENOENT);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) throw systemError(errno);
+    const int fd = ::dirfd(dir);
+    // isOpenableFile() opens folder + "/" + name, which is the lookup of the name in this
+    // open folder, provided that the whole path stays below the system's limit.
+    const std::size_t baseSize = folder.size() + (folder.empty() || folder.back() != '/' ? 1 : 0);
+    // Whether the folder lets its entries be looked up (search permission) is the same for
+    // every entry, so the first plain entry that is asked answers for all the others.
+    enum class Reach { Unknown, Yes, No } reach = Reach::Unknown;
+    std::vector<std::string> names;
+    int failure = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* d = ::readdir(dir);
+        if (!d) {
+            failure = errno;
+            break;
+        }
+        const char* name = d->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        const std::size_t nameSize = std::strlen(name);
+        if (baseSize + nameSize >= PATH_MAX || d->d_type == DT_DIR) continue;
+
+        struct stat st;  // what stat() of the path gives, once haveStat is set
+        bool haveStat = false;
+        bool isLink = d->d_type == DT_LNK;
+        if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
+            // Opening follows a link: a dangling one or one to a folder is no file.
+            if (::fstatat(fd, name, &st, 0) != 0 || S_ISDIR(st.st_mode)) continue;
+            haveStat = true;
+            if (d->d_type == DT_UNKNOWN) {
+                struct stat lst;
+                isLink = ::fstatat(fd, name, &lst, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(lst.st_mode);
+            }
+        } else {
+            if (reach == Reach::Unknown) {
+                if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                    reach = Reach::Yes;
+                    haveStat = true;
+                    if (S_ISDIR(st.st_mode)) continue;  // replaced by a folder since the listing
+                } else if (errno == EACCES) {
+                    reach = Reach::No;
+                } else {
+                    continue;  // gone since the listing: this one cannot be opened
+                }
+            }
+            if (reach == Reach::No) continue;
+        }
+
+        if (skipAttributes >= 0) {
+            // Everything but the read-only bit follows from the name and the type; only when
+            // that much matches does the value need the file's mode.
+            int value = attr::Archive | (isLink ? attr::ReparsePoint : 0) |
+                        (name[0] == '.' ? attr::Hidden : 0);
+            if ((skipAttributes & ~attr::ReadOnly) == value) {
+                if (!haveStat && ::fstatat(fd, name, &st, 0) != 0) {
+                    failure = errno;
+                    break;
+                }
+                if (!(st.st_mode & S_IWUSR)) value |= attr::ReadOnly;
+                if (value == skipAttributes) continue;
+            }
+        }
+        names.emplace_back(name, nameSize);
+    }
+    ::closedir(dir);
+    if (failure != 0) throw systemError(failure);
+    return names;
 }
 
 std::unique_ptr<InputFile> PosixFileSystem::openForReading(const std::string& path) {
