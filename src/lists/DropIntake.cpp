@@ -1,9 +1,83 @@
 #include "lists/DropIntake.h"
 
 #include "app/CommandContext.h"
+#include "app/ErrorTags.h"
+#include "app/ErrorTrap.h"
+#include "check/ExistenceTests.h"
+#include "folders/FolderFiles.h"
+#include "folders/SubfolderWalk.h"
+#include "lists/PathHelpers.h"
+#include "platform/FileSystem.h"
+#include "platform/PathList.h"
+#include "platform/Yield.h"
 
 namespace tally {
+namespace {
 
-void TakeInDrop(CommandContext&, const std::vector<std::string>&) {}
+// Hidden + archive and nothing else: a plain dot-file.
+constexpr int kSkippedAttributes = attr::Hidden | attr::Archive;
+
+// Runs one step under the trap; false when it failed and was reported, so that the rest of
+// the dropped path is left out.
+template <class Step>
+bool Completes(ErrorTrap& trap, int label, Step&& body) {
+    bool done = false;
+    trap.step(label, [&] {
+        body();
+        done = true;
+    });
+    return done;
+}
+
+bool IsDroppedFolder(FileSystem& fs, const std::string& path) {
+    const bool found = FileIsPresent(fs, path);
+    // Read even when nothing was found, so that a path gone since the drag began is
+    // reported rather than taken in as a file.
+    const int value = fs.attributes(path);
+    return found && (value & attr::Directory) != 0;
+}
+
+// The files of the folder's tree, folder by folder in the walk's order. Each dropped folder
+// has a collection of its own, so an earlier one's files do not come again.
+void TakeInFolder(CommandContext& ctx, ErrorTrap& trap, const std::string& dropped) {
+    FolderCollection collection;
+    std::vector<bool> throughLinks;
+    if (!Completes(trap, 104, [&] { collection.push_back(dropped + "/"); })) return;
+    if (!Completes(trap, 106, [&] {
+            GetSubDirectories2016({ctx.fs, ctx.yield, ctx.reporter}, collection, true, &throughLinks);
+        }))
+        return;
+    for (std::size_t i = 0; i < collection.size(); ++i) {
+        // The walk does not go into a folder reached through a link (a link to a parent
+        // would never end), and neither do its files.
+        if (throughLinks[i]) continue;
+        const std::string& entry = collection[i];
+        ctx.yield.yield();
+        const std::string folder = entry.substr(0, entry.size() - 1);
+        std::vector<std::string> found;
+        if (!Completes(trap, 110, [&] {
+                // A name holds no "/", so the folder's part can be normalised once for all.
+                const std::string prefix = NormalizeBackslashes(folder + "/");
+                for (const std::string& name : FolderFilesExcept(ctx.fs, folder, kSkippedAttributes))
+                    if (name[0] != '~') found.push_back(prefix + name);
+            }))
+            return;
+        if (!found.empty()) trap.step(112, [&] { ctx.files.appendMany(std::move(found)); });
+    }
+}
+
+}  // namespace
+
+void TakeInDrop(CommandContext& ctx, const std::vector<std::string>& paths) {
+    // This handler has no trap of its own: its failures are reported in the same form, one
+    // dropped path at a time.
+    ErrorTrap trap(tags::ListView1OLEDragDrop, ctx.reporter);
+    for (const std::string& path : paths) {
+        bool isFolder = false;
+        if (!Completes(trap, 100, [&] { isFolder = IsDroppedFolder(ctx.fs, path); })) continue;
+        if (isFolder) TakeInFolder(ctx, trap, path);
+        else trap.step(102, [&] { ctx.files.append(path); });
+    }
+}
 
 }  // namespace tally

@@ -2,9 +2,9 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
@@ -82,8 +82,15 @@ std::vector<std::string> PathListView::localFilePaths(const QMimeData* data) {
     std::vector<std::string> paths;
     if (!data || !data->hasUrls()) return paths;
     for (const QUrl& url : data->urls()) {
-        if (!url.isLocalFile()) continue;
-        const QByteArray path = QFile::encodeName(url.toLocalFile());
+        // A file URL naming another host is no local file here (toLocalFile() would make
+        // it "//host/path").
+        if (!url.isLocalFile() || !(url.host().isEmpty() || url.host() == QLatin1String("localhost")))
+            continue;
+        // The path's bytes straight from the percent-encoding: toLocalFile() decodes them as
+        // UTF-8 and would turn a name that is not valid UTF-8 into another one.
+        const QByteArray path =
+            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        if (path.isEmpty()) continue;
         paths.emplace_back(path.constData(), static_cast<std::size_t>(path.size()));
     }
     return paths;
@@ -149,7 +156,15 @@ void PathListView::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    hooks.dropFiles(paths);
+    // Taking in a dropped folder walks its whole tree and yields to the event loop on the
+    // way; it runs once the drop has been answered, so that the drag source is not kept
+    // waiting for the end of the walk.
+    QMetaObject::invokeMethod(
+        this,
+        [this, paths = std::move(paths)] {
+            if (hooks.dropFiles) hooks.dropFiles(paths);
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace tally

@@ -24,6 +24,7 @@ struct PathListHooks {
     /// The pointer moved; `screenY` is its row on the screen.
     std::function<void(int hitIndex, int screenY, bool buttonHeld)> mouseMove;
     std::function<void()> mouseUp;
+    /// Called from the event loop just after the drop was accepted.
     std::function<void(const std::vector<std::string>& paths)> dropFiles;
 };
 
