@@ -10,6 +10,7 @@
 #include "platform/MousePointer.h"
 #include "platform/PathList.h"
 #include "platform/SettingsStore.h"
+#include "platform/Yield.h"
 
 #include <string>
 
@@ -30,8 +31,11 @@ void AddFoldersToList(CommandContext& ctx) {
     // "/" becomes "//" here; the normalising below makes it "/" again.
     trap.step(106, [&] { collection.push_back(chosen + "/"); });
     trap.step(108, [&] { GetSubDirectories2016({ctx.fs, ctx.yield, ctx.reporter}, collection, true); });
-    for (std::string& folder : collection)
+    for (std::string& folder : collection) {
+        // A tree of a million folders takes a while to list as well.
+        ctx.yield.yield();
         trap.step(112, [&] { ctx.folders.append(NormalizeBackslashes(folder)); });
+    }
     trap.step(114, [&] { ctx.pointer.set(pointer::Default); });
 }
 
