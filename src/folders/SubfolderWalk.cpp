@@ -127,12 +127,14 @@ public:
             }
             if (folder.entry != Test::Passed || folder.throughLink) continue;
             dropRule = true;
+            // Entries are meant to end with "/"; one that does not still gives true paths.
+            const char* separator = folder.path.back() == '/' ? "" : "/";
             try {
                 for (FolderEntry& entry : with_.fs.listFolder(folder.path)) {
                     if (!entry.isDirectory) continue;
                     with_.yield.yield();
                     if (!AcceptName(entry.name)) continue;
-                    Folder below{folder.path + entry.name + '/', entry.isLink};
+                    Folder below{folder.path + separator + entry.name + '/', entry.isLink};
                     below.present = below.path.size() < kPathLimit;
                     next.push_back(std::move(below));
                 }

@@ -87,6 +87,13 @@ TEST(SubfolderWalk, WithoutRecurseGathersTheDirectSubFoldersOnly) {
     EXPECT_EQ(walker.run(walker.fake, given, false), expected);
 }
 
+TEST(SubfolderWalk, AGivenEntryWithoutItsSeparatorStillGivesTruePaths) {
+    TempTree tree;
+    tree.folder("A/B");
+    Walker walker;
+    EXPECT_EQ(walker.run(walker.posix, {tree.path("A")}), (FolderCollection{tree.path("A"), tree.path("A/B/")}));
+}
+
 TEST(SubfolderWalk, AnEmptyCollectionStaysEmpty) {
     Walker walker;
     EXPECT_TRUE(walker.run(walker.posix, {}).empty());

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -133,10 +134,13 @@ TEST(TakeInDrop, SpecialFilesGoInWithoutBlockingAndLinkedFoldersAreNotEntered) {
     tree.file("elsewhere/far.txt");
     tree.symlink("drop/elsewhere", tree.path("elsewhere"));
     tree.symlink("drop/filelink", tree.path("elsewhere/far.txt"));
+    Texts expected{tree.path("drop/plain.txt"), tree.path("drop/fifo"), tree.path("drop/socket"),
+                   tree.path("drop/null"), tree.path("drop/filelink")};
+    // A device node of its own where the test may make one (root, outside a user namespace).
+    if (::mknod(tree.path("drop/device").c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0)
+        expected.push_back(tree.path("drop/device"));
     TestDesk desk;
-    EXPECT_EQ(Sorted(Drop(desk, {tree.path("drop")})),
-              Sorted({tree.path("drop/plain.txt"), tree.path("drop/fifo"), tree.path("drop/socket"),
-                      tree.path("drop/null"), tree.path("drop/filelink")}));
+    EXPECT_EQ(Sorted(Drop(desk, {tree.path("drop")})), Sorted(expected));
 }
 
 TEST(TakeInDrop, EachDroppedFolderIsWalkedOnItsOwn) {

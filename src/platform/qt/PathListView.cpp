@@ -136,14 +136,17 @@ void PathListView::keyPressEvent(QKeyEvent* event) {
 }
 
 void PathListView::dragEnterEvent(QDragEnterEvent* event) {
-    if (hooks.dropFiles && !localFilePaths(event->mimeData()).empty())
+    // The data cannot change during one drag: decided once here, not on every move over a
+    // drag of thousands of files.
+    dragCarriesFiles_ = hooks.dropFiles && !localFilePaths(event->mimeData()).empty();
+    if (dragCarriesFiles_)
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
 void PathListView::dragMoveEvent(QDragMoveEvent* event) {
-    if (hooks.dropFiles && !localFilePaths(event->mimeData()).empty())
+    if (dragCarriesFiles_)
         event->acceptProposedAction();
     else
         event->ignore();

@@ -73,6 +73,8 @@ private:
     // Qt reports a double-click as press, release, double-click, release; the last release
     // is part of the double-click and is no second click.
     bool releaseEndsDoubleClick_ = false;
+    // Whether the drag now over the list offers local files, as found when it entered.
+    bool dragCarriesFiles_ = false;
 };
 
 }  // namespace tally
