@@ -34,6 +34,8 @@ struct Folder {
     bool present = false;
     bool removed = false;
     Test entry = Test::NotMade;
+    bool listed = false;
+    std::vector<FolderEntry> entries;  // the listing, when the caller keeps them
 };
 using Level = std::vector<Folder>;
 
@@ -96,8 +98,8 @@ bool AcceptName(const std::string& name) {
 // drop rule and the reports stay those of the recursive form.
 class Walk {
 public:
-    explicit Walk(const WalkServices& with)
-        : with_(with), trap_(tags::GetSubDirectories2016, with.reporter) {}
+    Walk(const WalkServices& with, bool keepListings)
+        : with_(with), trap_(tags::GetSubDirectories2016, with.reporter), keepListings_(keepListings) {}
 
     // Tests and lists every folder of one level, gathering the level below into `next`.
     void enterLevel(Level& level, bool given, Level& next) {
@@ -130,13 +132,18 @@ public:
             // Entries are meant to end with "/"; one that does not still gives true paths.
             const char* separator = folder.path.back() == '/' ? "" : "/";
             try {
-                for (FolderEntry& entry : with_.fs.listFolder(folder.path)) {
+                std::vector<FolderEntry> listing = with_.fs.listFolder(folder.path);
+                for (const FolderEntry& entry : listing) {
                     if (!entry.isDirectory) continue;
                     with_.yield.yield();
                     if (!AcceptName(entry.name)) continue;
                     Folder below{folder.path + separator + entry.name + '/', entry.isLink};
                     below.present = below.path.size() < kPathLimit;
                     next.push_back(std::move(below));
+                }
+                if (keepListings_) {
+                    folder.entries = std::move(listing);
+                    folder.listed = true;
                 }
             } catch (...) {
                 applyDropRule(firstEqual, folder.path);
@@ -146,7 +153,7 @@ public:
 
     // The merge: the gathered folders of one level that still exist and pass the entry
     // test join `out`; those that failed at listing are gone already.
-    void keep(Level& level, FolderCollection& out, std::vector<bool>& throughLinks) {
+    void keep(Level& level, Level& out) {
         for (Folder& folder : level) {
             if (folder.removed || !folder.present) continue;
             bool kept = folder.entry == Test::Passed;
@@ -154,11 +161,7 @@ public:
                 with_.yield.yield();
                 kept = trap_.test(kMergeTest, [&] { return mayEnter(folder.path); });
             }
-            if (kept)
-                trap_.step(kMergeAppend, [&] {
-                    out.push_back(std::move(folder.path));
-                    throughLinks.push_back(folder.throughLink);
-                });
+            if (kept) trap_.step(kMergeAppend, [&] { out.push_back(std::move(folder)); });
         }
     }
 
@@ -180,43 +183,49 @@ private:
 
     const WalkServices& with_;
     ErrorTrap trap_;
+    bool keepListings_;
 };
 
-}  // namespace
-
-void GetSubDirectories2016(const WalkServices& with, FolderCollection& folders, bool recurse,
-                           std::vector<bool>* throughLinks) {
-    if (folders.empty()) {
-        if (throughLinks) throughLinks->clear();
-        return;
-    }
-    Walk walk(with);
+// The walk's result: the given folders not removed, then the gathered ones kept.
+Level WalkFolders(const WalkServices& with, const FolderCollection& folders, bool recurse,
+                  bool keepListings) {
+    if (folders.empty()) return {};
+    Walk walk(with, keepListings);
     Level given;
     given.reserve(folders.size());
     for (const std::string& path : folders) given.push_back(Folder{path});
 
     Level level;
     walk.enterLevel(given, true, level);
-    FolderCollection gathered;
-    std::vector<bool> gatheredThroughLinks;
+    Level gathered;
     while (!level.empty()) {
         Level next;
         if (recurse) walk.enterLevel(level, false, next);
-        walk.keep(level, gathered, gatheredThroughLinks);
+        walk.keep(level, gathered);
         level = std::move(next);
     }
+    std::erase_if(given, [](const Folder& folder) { return folder.removed; });
+    given.reserve(given.size() + gathered.size());
+    for (Folder& folder : gathered) given.push_back(std::move(folder));
+    return given;
+}
 
-    FolderCollection result;
-    result.reserve(given.size() + gathered.size());
-    for (Folder& folder : given)
-        if (!folder.removed) result.push_back(std::move(folder.path));
-    if (throughLinks) {
-        throughLinks->assign(result.size(), false);
-        throughLinks->insert(throughLinks->end(), gatheredThroughLinks.begin(),
-                             gatheredThroughLinks.end());
-    }
-    for (std::string& path : gathered) result.push_back(std::move(path));
-    folders = std::move(result);
+}  // namespace
+
+void GetSubDirectories2016(const WalkServices& with, FolderCollection& folders, bool recurse) {
+    Level result = WalkFolders(with, folders, recurse, false);
+    FolderCollection paths;
+    paths.reserve(result.size());
+    for (Folder& folder : result) paths.push_back(std::move(folder.path));
+    folders = std::move(paths);
+}
+
+std::vector<WalkedFolder> WalkFoldersWithListings(const WalkServices& with,
+                                                  const FolderCollection& folders, bool recurse) {
+    std::vector<WalkedFolder> result;
+    for (Folder& folder : WalkFolders(with, folders, recurse, true))
+        result.push_back({std::move(folder.path), folder.throughLink, folder.listed, std::move(folder.entries)});
+    return result;
 }
 
 bool HasInvalidNameCharacters(const std::string& name) {

@@ -1,12 +1,13 @@
 // The breadth-first walk that appends every folder below the given ones, and its name screen.
 #pragma once
 
+#include "platform/FileSystem.h"
+
 #include <string>
 #include <vector>
 
 namespace tally {
 
-class FileSystem;
 class Yield;
 class ErrorReporter;
 
@@ -40,12 +41,21 @@ struct WalkServices {
 ///
 /// Yields once for each folder it is about to enter and once for each sub-folder listed.
 /// It holds nothing of the caller's lists, and its depth costs no stack.
-///
-/// When `throughLinks` is given, it ends up as long as `folders`, true where the entry is a
-/// symbolic link that the walk kept but did not enter, so that a caller can leave its
-/// contents alone too.
-void GetSubDirectories2016(const WalkServices& with, FolderCollection& folders, bool recurse,
-                           std::vector<bool>* throughLinks = nullptr);
+void GetSubDirectories2016(const WalkServices& with, FolderCollection& folders, bool recurse);
+
+/// A folder of a walk's result, with what the walk found in it.
+struct WalkedFolder {
+    std::string path;          ///< ends with "/"
+    bool throughLink = false;  ///< a symbolic link, kept as a folder but never entered
+    bool listed = false;       ///< the walk listed it, and `entries` is what it found
+    std::vector<FolderEntry> entries;
+};
+
+/// GetSubDirectories2016 for a caller that wants the files as well: the same folders in
+/// the same order, each with the listing the walk made of it, so that nothing has to be
+/// listed twice.
+std::vector<WalkedFolder> WalkFoldersWithListings(const WalkServices& with,
+                                                  const FolderCollection& folders, bool recurse);
 
 /// True when the name holds a code point below 32, "?" (63) or one in 127..159, or a byte
 /// sequence that is not valid UTF-8 (which stands for "?").

@@ -38,27 +38,30 @@ bool IsDroppedFolder(FileSystem& fs, const std::string& path) {
 }
 
 // The files of the folder's tree, folder by folder in the walk's order. Each dropped folder
-// has a collection of its own, so an earlier one's files do not come again.
+// has a walk of its own, so an earlier one's files do not come again. The walk's listing of
+// a folder, made a moment ago, also gives its files.
 void TakeInFolder(CommandContext& ctx, ErrorTrap& trap, const std::string& dropped) {
-    FolderCollection collection;
-    std::vector<bool> throughLinks;
-    if (!Completes(trap, 104, [&] { collection.push_back(dropped + "/"); })) return;
+    FolderCollection given;
+    std::vector<WalkedFolder> walked;
+    if (!Completes(trap, 104, [&] { given.push_back(dropped + "/"); })) return;
     if (!Completes(trap, 106, [&] {
-            GetSubDirectories2016({ctx.fs, ctx.yield, ctx.reporter}, collection, true, &throughLinks);
+            walked = WalkFoldersWithListings({ctx.fs, ctx.yield, ctx.reporter}, given, true);
         }))
         return;
-    for (std::size_t i = 0; i < collection.size(); ++i) {
+    for (const WalkedFolder& entry : walked) {
         // The walk does not go into a folder reached through a link (a link to a parent
         // would never end), and neither do its files.
-        if (throughLinks[i]) continue;
-        const std::string& entry = collection[i];
+        if (entry.throughLink) continue;
         ctx.yield.yield();
-        const std::string folder = entry.substr(0, entry.size() - 1);
+        const std::string folder = entry.path.substr(0, entry.path.size() - 1);
         std::vector<std::string> found;
         if (!Completes(trap, 110, [&] {
                 // A name holds no "/", so the folder's part can be normalised once for all.
                 const std::string prefix = NormalizeBackslashes(folder + "/");
-                for (const std::string& name : FolderFilesExcept(ctx.fs, folder, kSkippedAttributes))
+                const std::vector<std::string> names =
+                    entry.listed ? FolderFilesExcept(ctx.fs, folder, entry.entries, kSkippedAttributes)
+                                 : FolderFilesExcept(ctx.fs, folder, kSkippedAttributes);
+                for (const std::string& name : names)
                     if (name[0] != '~') found.push_back(prefix + name);
             }))
             return;

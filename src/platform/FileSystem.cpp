@@ -2,16 +2,16 @@
 
 namespace tally {
 
-std::vector<std::string> FileSystem::listOpenableFiles(const std::string& folder,
-                                                       int skipAttributes) {
-    std::string base = folder;
-    if (base.empty() || base.back() != '/') base += '/';
+std::vector<std::string> FileSystem::openableFiles(const std::string& folder,
+                                                   const std::vector<FolderEntry>& listing,
+                                                   int skipAttributes) {
+    const std::string base = folder.empty() || folder.back() != '/' ? folder + '/' : folder;
     std::vector<std::string> names;
-    for (FolderEntry& entry : listFolder(folder)) {
+    for (const FolderEntry& entry : listing) {
         const std::string path = base + entry.name;
         if (!isOpenableFile(path)) continue;
         if (skipAttributes >= 0 && attributes(path) == skipAttributes) continue;
-        names.push_back(std::move(entry.name));
+        names.push_back(entry.name);
     }
     return names;
 }

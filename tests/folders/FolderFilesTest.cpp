@@ -152,30 +152,34 @@ TEST(FileIsOpenable, OpensWithoutBlockingAndRefusesFolders) {
     }
 }
 
-// The real file system's one-pass listing against listing, probing and reading attributes
+std::vector<std::string> OpenableFiles(FileSystem& fs, const std::string& folder, int skip) {
+    return fs.openableFiles(folder, fs.listFolder(folder), skip);
+}
+
+// The real file system's answer from the listing against probing and reading attributes
 // entry by entry.
 void ExpectSameAsEntryByEntry(const std::string& folder) {
     PosixFileSystem fast;
     FakeFileSystem entryByEntry;
     for (int skip : {-1, 32, 33, 34, 35, 1056, 1058, 16, 0}) {
         SCOPED_TRACE(skip);
-        EXPECT_EQ(fast.listOpenableFiles(folder, skip), entryByEntry.listOpenableFiles(folder, skip));
+        EXPECT_EQ(OpenableFiles(fast, folder, skip), OpenableFiles(entryByEntry, folder, skip));
     }
 }
 
-TEST(ListOpenableFiles, AnswersAsProbingEachEntryWould) {
+TEST(OpenableFiles, AnswersAsProbingEachEntryWould) {
     MixedFolder mixed;
     ExpectSameAsEntryByEntry(mixed.folder);
     ExpectSameAsEntryByEntry(mixed.folder + "/");
     PosixFileSystem fs;
-    std::vector<std::string> skipping34 = fs.listOpenableFiles(mixed.folder, 34);
+    std::vector<std::string> skipping34 = OpenableFiles(fs, mixed.folder, 34);
     EXPECT_EQ(std::count(skipping34.begin(), skipping34.end(), ".hidden"), 0);
     EXPECT_EQ(std::count(skipping34.begin(), skipping34.end(), ".fifo"), 0);
     EXPECT_EQ(std::count(skipping34.begin(), skipping34.end(), ".readonly"), 1);
     EXPECT_EQ(std::count(skipping34.begin(), skipping34.end(), ".linktofile"), 1);
 }
 
-TEST(ListOpenableFiles, AFolderWhoseEntriesCannotBeReachedHasNoFiles) {
+TEST(OpenableFiles, AFolderWhoseEntriesCannotBeReachedHasNoFiles) {
     TempTree tree;
     tree.file("listonly/a.txt", "x");
     tree.file("listonly/.b", "x");
@@ -188,8 +192,8 @@ TEST(ListOpenableFiles, AFolderWhoseEntriesCannotBeReachedHasNoFiles) {
         FakeFileSystem entryByEntry;
         std::string result;
         for (int skip : {-1, 34}) {
-            const auto names = fast.listOpenableFiles(folder, skip);
-            result += std::to_string(names.size()) + (names == entryByEntry.listOpenableFiles(folder, skip) ? "=" : "!");
+            const auto names = OpenableFiles(fast, folder, skip);
+            result += std::to_string(names.size()) + (names == OpenableFiles(entryByEntry, folder, skip) ? "=" : "!");
         }
         return result;
     });
@@ -197,7 +201,7 @@ TEST(ListOpenableFiles, AFolderWhoseEntriesCannotBeReachedHasNoFiles) {
     EXPECT_EQ(*answer, "0=0=");
 }
 
-TEST(ListOpenableFiles, PathsBeyondTheSystemLimitCannotBeOpened) {
+TEST(OpenableFiles, PathsBeyondTheSystemLimitCannotBeOpened) {
     TempTree tree;
     // A folder so deep that a short name still fits below the path limit and a long one
     // does not; the long one can only be made through the open folder.
@@ -216,7 +220,7 @@ TEST(ListOpenableFiles, PathsBeyondTheSystemLimitCannotBeOpened) {
 
     ExpectSameAsEntryByEntry(folder);
     PosixFileSystem fs;
-    EXPECT_EQ(fs.listOpenableFiles(folder, -1), std::vector<std::string>{"short"});
+    EXPECT_EQ(OpenableFiles(fs, folder, -1), std::vector<std::string>{"short"});
 }
 
 }  // namespace

@@ -128,15 +128,22 @@ TEST(SubfolderWalk, SymbolicLinksToFoldersAreKeptButNeverEntered) {
                                       top + "real/inner/", top + "real/up/"}));
     EXPECT_EQ(walker.run(walker.fake, {top}), result);
 
-    FolderCollection folders{top};
-    std::vector<bool> throughLinks;
-    GetSubDirectories2016({walker.posix, walker.yield, walker.reporter}, folders, true, &throughLinks);
-    ASSERT_EQ(throughLinks.size(), folders.size());
-    for (std::size_t i = 0; i < folders.size(); ++i) {
-        SCOPED_TRACE(folders[i]);
-        const bool link = folders[i] == top + "loop/" || folders[i] == top + "elsewhere/" ||
-                          folders[i] == top + "real/up/";
-        EXPECT_EQ(throughLinks[i], link);
+    // The same walk with its listings: the links are marked and have none.
+    const std::vector<WalkedFolder> walked =
+        WalkFoldersWithListings({walker.posix, walker.yield, walker.reporter}, {top}, true);
+    ASSERT_EQ(walked.size(), result.size());
+    for (std::size_t i = 0; i < walked.size(); ++i) {
+        SCOPED_TRACE(result[i]);
+        EXPECT_EQ(walked[i].path, result[i]);
+        const bool link = result[i] == top + "loop/" || result[i] == top + "elsewhere/" ||
+                          result[i] == top + "real/up/";
+        EXPECT_EQ(walked[i].throughLink, link);
+        EXPECT_EQ(walked[i].listed, !link);
+        FolderCollection names;
+        for (const FolderEntry& entry : walked[i].entries) names.push_back(entry.name);
+        if (result[i] == top + "real/") {
+            EXPECT_EQ(Sorted(names), Sorted({"inner", "file.txt", "up"}));
+        }
     }
 
     // A link given by the caller is the folder asked for, and is entered.

@@ -187,6 +187,18 @@ TEST(TakeInDrop, AFolderThatCannotBeListedAddsNothingAndSaysNothing) {
     EXPECT_TRUE(desk.messages.shown.empty());
 }
 
+TEST(TakeInDrop, AFolderTheWalkKeptButCouldNotListIsReportedWhenItsFilesAreAskedFor) {
+    TempTree tree;
+    tree.file("A/a.txt");
+    tree.file("B/b.txt");
+    TestDesk desk;
+    desk.fs.failingListings[tree.path("A") + "/"] = 75;
+    EXPECT_EQ(Drop(desk, {tree.path("A"), tree.path("B")}), Texts{tree.path("B/b.txt")});
+    ASSERT_EQ(desk.messages.shown.size(), 1u);
+    EXPECT_EQ(desk.messages.shown[0].text.substr(0, desk.messages.shown[0].text.find("\r\r")),
+              std::string("listing refused\r\n") + kDropTag + "at line 110");
+}
+
 TEST(TakeInDrop, ClearingTheListDuringTheDropKeepsWhatComesAfter) {
     TempTree tree;
     tree.file("single.txt");

@@ -31,9 +31,11 @@ public:
         auto it = attributeValues.find(path);
         return it != attributeValues.end() ? it->second : PosixFileSystem::attributes(path);
     }
-    /// One call per entry, so that the overrides above are seen.
-    std::vector<std::string> listOpenableFiles(const std::string& folder, int skipAttributes) override {
-        return FileSystem::listOpenableFiles(folder, skipAttributes);
+    /// Entry by entry, so that the overrides above are seen.
+    std::vector<std::string> openableFiles(const std::string& folder,
+                                           const std::vector<FolderEntry>& listing,
+                                           int skipAttributes) override {
+        return FileSystem::openableFiles(folder, listing, skipAttributes);
     }
     /// Any value can be set above, the system bit included.
     bool maySetSystemAttribute() const override { return true; }
