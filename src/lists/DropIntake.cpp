@@ -48,7 +48,7 @@ void TakeInFolder(CommandContext& ctx, ErrorTrap& trap, const std::string& dropp
             walked = WalkFoldersWithListings({ctx.fs, ctx.yield, ctx.reporter}, given, true);
         }))
         return;
-    for (const WalkedFolder& entry : walked) {
+    for (WalkedFolder& entry : walked) {
         // The walk does not go into a folder reached through a link (a link to a parent
         // would never end), and neither do its files.
         if (entry.throughLink) continue;
@@ -56,7 +56,8 @@ void TakeInFolder(CommandContext& ctx, ErrorTrap& trap, const std::string& dropp
         const std::string folder = entry.path.substr(0, entry.path.size() - 1);
         std::vector<std::string> found;
         if (!Completes(trap, 110, [&] {
-                // A name holds no "/", so the folder's part can be normalised once for all.
+                // Names hold no "/", so normalising the folder's part once normalises every
+                // path joined to it.
                 const std::string prefix = NormalizeBackslashes(folder + "/");
                 const std::vector<std::string> names =
                     entry.listed ? FolderFilesExcept(ctx.fs, folder, entry.entries, kSkippedAttributes)
@@ -65,6 +66,7 @@ void TakeInFolder(CommandContext& ctx, ErrorTrap& trap, const std::string& dropp
                     if (name[0] != '~') found.push_back(prefix + name);
             }))
             return;
+        std::vector<FolderEntry>().swap(entry.entries);  // done with; a big tree holds many
         if (!found.empty()) trap.step(112, [&] { ctx.files.appendMany(std::move(found)); });
     }
 }
