@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     window.repaint();
     const double showSeconds = showClock.seconds();
     std::printf("%-44s %8.3f s  (target well under 1 s)\n", "append and show the input lists", showSeconds);
-    std::printf("%-44s %8.1f MiB (lists: +%.1f MiB; target < 200 MiB for 1M paths)\n",
+    std::printf("%-44s %8.1f MiB (lists: +%.1f MiB; the benchmark holds its own copy too, see --memory)\n",
                 "resident memory with the lists shown", bench::residentMiB(), bench::residentMiB() - before);
 
     // Warm the caches once for both contenders alike.
