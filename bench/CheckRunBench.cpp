@@ -8,7 +8,7 @@
 #include "app/MainWindow.h"
 #include "platform/FileSystem.h"
 #include "platform/qt/PathListView.h"
-#include "support/TestWindow.h"
+#include "support/FakePlatform.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -73,10 +73,17 @@ double plainStatLoop(const Workload& w, std::size_t& existing) {
 
 }  // namespace
 
+// The fakes answer for the person; the file system is the real one, not the recording fake.
+Platform withFileSystem(Platform p, FileSystem& fs) {
+    return Platform{p.messages, p.dialog, p.folderBrowser, p.shell, p.settings, fs, p.yield, p.random,
+                    p.applicationPath};
+}
+
 // The whole program's resident memory with one list of a million 60-byte paths shown.
 int memoryRun(long total) {
-    tally::testing::TestWindow test;
-    MainWindow& window = test.window;
+    testing::FakePlatform fakes;
+    PosixFileSystem fs;
+    MainWindow window(withFileSystem(fakes.platform("/nonexistent"), fs));
     window.formLoad();
     window.show();
     QApplication::processEvents();
@@ -122,8 +129,9 @@ int main(int argc, char** argv) {
     std::printf("Preparing %ld paths under %s ...\n", total, root.c_str());
     Workload work = makeWorkload(root, total);
 
-    tally::testing::TestWindow test;
-    MainWindow& window = test.window;
+    testing::FakePlatform fakes;
+    PosixFileSystem fs;
+    MainWindow window(withFileSystem(fakes.platform("/nonexistent"), fs));
     window.formLoad();
     window.show();
     QApplication::processEvents();
@@ -137,7 +145,7 @@ int main(int argc, char** argv) {
     window.repaint();
     const double showSeconds = showClock.seconds();
     std::printf("%-44s %8.3f s  (target well under 1 s)\n", "append and show the input lists", showSeconds);
-    std::printf("%-44s %8.1f MiB (lists: +%.1f MiB; target < 200 MiB for 1M paths)\n",
+    std::printf("%-44s %8.1f MiB (lists: +%.1f MiB; the benchmark holds its own copy too, see --memory)\n",
                 "resident memory with the lists shown", bench::residentMiB(), bench::residentMiB() - before);
 
     // Warm the caches once for both contenders alike.

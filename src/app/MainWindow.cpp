@@ -189,7 +189,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     // Closing ends the program at once. A command that yields is still on the stack below
     // this event; returning to it would go on working for a window that is gone.
-    if (runningCommands_ > 0) std::_Exit(0);
+    if (runningCommands_ > 0) {
+        DiscardUnfinishedReplacements();
+        std::_Exit(0);
+    }
 }
 
 void MainWindow::applySkin() {

@@ -31,22 +31,44 @@ bool MatchesPattern(const std::string& name, const std::string& pattern) {
     return ::fnmatch(pattern.c_str(), name.c_str(), 0) == 0;
 }
 
-NameArray GetFolderFiles(FileSystem& fs, const std::string& folder, const std::string& pattern) {
-    std::string base = folder;
-    if (base.empty() || base.back() != '/') base += '/';
-    std::vector<FolderEntry> entries;
+namespace {
+
+std::string withSeparator(const std::string& folder) {
+    return folder.empty() || folder.back() != '/' ? folder + '/' : folder;
+}
+
+// A folder that is not there has no files; any other refusal is the caller's failure.
+std::vector<std::string> openableFilesOrNone(FileSystem& fs, const std::string& folder,
+                                             int skipAttributes) {
+    const std::string base = withSeparator(folder);
+    std::vector<FolderEntry> listing;
     try {
-        entries = fs.listFolder(base);
+        listing = fs.listFolder(base);
     } catch (const RuntimeError& e) {
-        if (e.number() == errnum::PathNotFound) return NameArray();
+        if (e.number() == errnum::PathNotFound) return {};
         throw;
     }
-    std::vector<std::string> names;
-    for (auto& entry : entries) {
-        if (entry.isDirectory || !MatchesPattern(entry.name, pattern)) continue;
-        if (FileIsOpenable(fs, base + entry.name)) names.push_back(std::move(entry.name));
-    }
+    return fs.openableFiles(base, listing, skipAttributes);
+}
+
+}  // namespace
+
+NameArray GetFolderFiles(FileSystem& fs, const std::string& folder, const std::string& pattern) {
+    std::vector<std::string> names = openableFilesOrNone(fs, folder, -1);
+    if (pattern != "*.*" && pattern != "*")
+        std::erase_if(names, [&](const std::string& name) { return !MatchesPattern(name, pattern); });
     return NameArray(std::move(names));
+}
+
+std::vector<std::string> FolderFilesExcept(FileSystem& fs, const std::string& folder,
+                                           int skipAttributes) {
+    return openableFilesOrNone(fs, folder, skipAttributes);
+}
+
+std::vector<std::string> FolderFilesExcept(FileSystem& fs, const std::string& folder,
+                                           const std::vector<FolderEntry>& listing,
+                                           int skipAttributes) {
+    return fs.openableFiles(withSeparator(folder), listing, skipAttributes);
 }
 
 }  // namespace tally

@@ -1,12 +1,12 @@
 // Listing the openable files of one folder, and the file probe.
 #pragma once
 
+#include "platform/FileSystem.h"
+
 #include <string>
 #include <vector>
 
 namespace tally {
-
-class FileSystem;
 
 /// The names found by GetFolderFiles: names at 1..n, or, when none qualify, the single
 /// index 0 holding "". Callers loop from 1 to upperBound() and never read index 0.
@@ -31,6 +31,16 @@ bool FileIsOpenable(FileSystem& fs, const std::string& path);
 /// and pass FileIsOpenable, hidden ones included, in the listing's order. A missing folder
 /// gives no names; a folder the system refuses to list raises RuntimeError.
 NameArray GetFolderFiles(FileSystem& fs, const std::string& folder, const std::string& pattern);
+
+/// GetFolderFiles(folder, "*.*") less the names whose attribute value is exactly
+/// `skipAttributes`, as a plain list: what a file intake takes from one folder, found in one
+/// pass instead of a probe and an attribute read for every name.
+std::vector<std::string> FolderFilesExcept(FileSystem& fs, const std::string& folder,
+                                           int skipAttributes);
+/// The same from a listing of the folder made a moment ago, without listing it again.
+std::vector<std::string> FolderFilesExcept(FileSystem& fs, const std::string& folder,
+                                           const std::vector<FolderEntry>& listing,
+                                           int skipAttributes);
 
 /// Wildcard match with "*" and "?"; "*.*" matches every name, dot or not.
 bool MatchesPattern(const std::string& name, const std::string& pattern);

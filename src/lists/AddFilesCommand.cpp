@@ -46,25 +46,7 @@ void AddFilesToList(CommandContext& ctx) {
     std::vector<std::string> parts;
     trap.step(112, [&] { parts = SplitDialogSelection(dialog.fileName); });
 
-    const int highest = static_cast<int>(parts.size()) - 1;
-    if (trap.test(114, [&] { return highest == 0; })) {
-        std::string path;
-        trap.step(116, [&] { path = parts.at(0); });
-        trap.step(118, [&] { ctx.files.append(path); });
-        return;
-    }
-    if (trap.test(120, [&] { return highest > 0; })) {
-        int first = 1;
-        int last = 0;
-        trap.step(122, [&] { first = 1; });
-        trap.step(124, [&] { last = highest; });
-        for (int i = first; i <= last; ++i) {
-            std::string path;
-            trap.step(128, [&] { path = parts.at(0) + "/" + parts.at(static_cast<std::size_t>(i)); });
-            trap.step(130, [&] { path = NormalizeBackslashes(path); });
-            trap.step(132, [&] { ctx.files.append(std::move(path)); });
-        }
-    }
+    TakeChosenFiles(trap, parts, [&](std::string path) { ctx.files.append(std::move(path)); });
 }
 
 }  // namespace tally

@@ -1,5 +1,8 @@
 #include "lists/DialogSelection.h"
 
+#include "app/ErrorTrap.h"
+#include "lists/PathHelpers.h"
+
 namespace tally {
 
 std::vector<std::string> SplitDialogSelection(const std::string& fileName) {
@@ -14,6 +17,29 @@ std::vector<std::string> SplitDialogSelection(const std::string& fileName) {
         }
         parts.push_back(fileName.substr(start, nul - start));
         start = nul + 1;
+    }
+}
+
+void TakeChosenFiles(ErrorTrap& trap, const std::vector<std::string>& parts,
+                     const std::function<void(std::string path)>& take) {
+    const int highest = static_cast<int>(parts.size()) - 1;
+    if (trap.test(114, [&] { return highest == 0; })) {
+        std::string path;
+        trap.step(116, [&] { path = parts.at(0); });
+        trap.step(118, [&] { take(std::move(path)); });
+        return;
+    }
+    if (trap.test(120, [&] { return highest > 0; })) {
+        int first = 1;
+        int last = 0;
+        trap.step(122, [&] { first = 1; });
+        trap.step(124, [&] { last = highest; });
+        for (int i = first; i <= last; ++i) {
+            std::string path;
+            trap.step(128, [&] { path = parts.at(0) + "/" + parts.at(static_cast<std::size_t>(i)); });
+            trap.step(130, [&] { path = NormalizeBackslashes(path); });
+            trap.step(132, [&] { take(std::move(path)); });
+        }
     }
 }
 

@@ -1,9 +1,88 @@
 #include "lists/DropIntake.h"
 
 #include "app/CommandContext.h"
+#include "app/ErrorTags.h"
+#include "app/ErrorTrap.h"
+#include "check/ExistenceTests.h"
+#include "folders/FolderFiles.h"
+#include "folders/SubfolderWalk.h"
+#include "lists/PathHelpers.h"
+#include "platform/FileSystem.h"
+#include "platform/PathList.h"
+#include "platform/Yield.h"
 
 namespace tally {
+namespace {
 
-void TakeInDrop(CommandContext&, const std::vector<std::string>&) {}
+// Hidden + archive and nothing else: a plain dot-file.
+constexpr int kSkippedAttributes = attr::Hidden | attr::Archive;
+
+// Runs one step under the trap; false when it failed and was reported, so that the rest of
+// the dropped path is left out.
+template <class Step>
+bool Completes(ErrorTrap& trap, int label, Step&& body) {
+    bool done = false;
+    trap.step(label, [&] {
+        body();
+        done = true;
+    });
+    return done;
+}
+
+bool IsDroppedFolder(FileSystem& fs, const std::string& path) {
+    const bool found = FileIsPresent(fs, path);
+    // Read even when nothing was found, so that a path gone since the drag began is
+    // reported rather than taken in as a file.
+    const int value = fs.attributes(path);
+    return found && (value & attr::Directory) != 0;
+}
+
+// The files of the folder's tree, folder by folder in the walk's order. Each dropped folder
+// has a walk of its own, so an earlier one's files do not come again. The walk's listing of
+// a folder, made a moment ago, also gives its files.
+void TakeInFolder(CommandContext& ctx, ErrorTrap& trap, const std::string& dropped) {
+    FolderCollection given;
+    std::vector<WalkedFolder> walked;
+    if (!Completes(trap, 104, [&] { given.push_back(dropped + "/"); })) return;
+    if (!Completes(trap, 106, [&] {
+            walked = WalkFoldersWithListings({ctx.fs, ctx.yield, ctx.reporter}, given, true);
+        }))
+        return;
+    for (WalkedFolder& entry : walked) {
+        // The walk does not go into a folder reached through a link (a link to a parent
+        // would never end), and neither do its files.
+        if (entry.throughLink) continue;
+        ctx.yield.yield();
+        const std::string folder = entry.path.substr(0, entry.path.size() - 1);
+        std::vector<std::string> found;
+        if (!Completes(trap, 110, [&] {
+                // Names hold no "/", so normalising the folder's part once normalises every
+                // path joined to it.
+                const std::string prefix = NormalizeBackslashes(folder + "/");
+                const std::vector<std::string> names =
+                    entry.listed ? FolderFilesExcept(ctx.fs, folder, entry.entries, kSkippedAttributes)
+                                 : FolderFilesExcept(ctx.fs, folder, kSkippedAttributes);
+                for (const std::string& name : names)
+                    if (name[0] != '~') found.push_back(prefix + name);
+            }))
+            return;
+        std::vector<FolderEntry>().swap(entry.entries);  // done with; a big tree holds many
+        if (!found.empty()) trap.step(112, [&] { ctx.files.appendMany(std::move(found)); });
+    }
+}
+
+}  // namespace
+
+void TakeInDrop(CommandContext& ctx, const std::vector<std::string>& paths) {
+    // This handler has no trap of its own: its failures are reported in the same form, one
+    // dropped path at a time.
+    ErrorTrap trap(tags::ListView1OLEDragDrop, ctx.reporter);
+    for (const std::string& path : paths) {
+        bool isFolder = false;
+        if (!Completes(trap, 100, [&] { isFolder = IsDroppedFolder(ctx.fs, path); })) continue;
+        if (isFolder) TakeInFolder(ctx, trap, path);
+        else trap.step(102, [&] { ctx.files.append(path); });
+    }
+}
 
 }  // namespace tally

@@ -29,24 +29,7 @@ void LoadListFromTextFiles(CommandContext& ctx, PathList& list, const char* tag)
     trap.step(110, [&] { parts = SplitDialogSelection(dialog.fileName); });
     trap.step(112, [&] { ctx.pointer.set(pointer::Busy); });
 
-    const int highest = static_cast<int>(parts.size()) - 1;
-    if (trap.test(114, [&] { return highest == 0; })) {
-        std::string path;
-        trap.step(116, [&] { path = parts.at(0); });
-        trap.step(118, [&] { LoadTextListFile(ctx, list, path); });
-    }
-    if (trap.test(120, [&] { return highest > 0; })) {
-        int first = 1;
-        int last = 0;
-        trap.step(122, [&] { first = 1; });
-        trap.step(124, [&] { last = highest; });
-        for (int i = first; i <= last; ++i) {
-            std::string path;
-            trap.step(128, [&] { path = parts.at(0) + "/" + parts.at(static_cast<std::size_t>(i)); });
-            trap.step(130, [&] { path = NormalizeBackslashes(path); });
-            trap.step(132, [&] { LoadTextListFile(ctx, list, path); });
-        }
-    }
+    TakeChosenFiles(trap, parts, [&](std::string path) { LoadTextListFile(ctx, list, path); });
     trap.step(136, [&] { ctx.pointer.set(pointer::Default); });
 }
 

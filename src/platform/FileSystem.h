@@ -64,6 +64,17 @@ public:
     /// also on a FIFO or a device.
     virtual bool isOpenableFile(const std::string& path) = 0;
 
+    /// The names of the entries of `listing`, what listFolder(folder) found, that
+    /// isOpenableFile() accepts, in their order, less those whose attributes() value is
+    /// exactly `skipAttributes` (-1 skips none). This default asks both of every entry;
+    /// raises RuntimeError as attributes() does.
+    virtual std::vector<std::string> openableFiles(const std::string& folder,
+                                                   const std::vector<FolderEntry>& listing,
+                                                   int skipAttributes);
+    /// False when nothing here can carry the system attribute (4), so that a test for a
+    /// value that includes it is known to fail without reading any attributes.
+    virtual bool maySetSystemAttribute() const { return true; }
+
     /// Raises RuntimeError when the file cannot be opened.
     virtual std::unique_ptr<InputFile> openForReading(const std::string& path) = 0;
     /// Raises RuntimeError when the file cannot be created.
@@ -84,9 +95,20 @@ public:
     bool isRoot(const std::string& path) override;
     std::vector<FolderEntry> listFolder(const std::string& folder) override;
     bool isOpenableFile(const std::string& path) override;
+    /// From the listing's types, with a stat only for links, for entries whose name and
+    /// type cannot rule out `skipAttributes`, and once per folder to learn whether its
+    /// entries can be reached at all.
+    std::vector<std::string> openableFiles(const std::string& folder,
+                                           const std::vector<FolderEntry>& listing,
+                                           int skipAttributes) override;
+    bool maySetSystemAttribute() const override { return false; }
     std::unique_ptr<InputFile> openForReading(const std::string& path) override;
     std::unique_ptr<OutputFile> replaceFile(const std::string& path) override;
     bool allowsConcurrentTests() const override { return true; }
 };
+
+/// Removes the temporary files of replacements still under way, for a program that ends
+/// at once in the middle of a save: the files they were to replace stay as they were.
+void DiscardUnfinishedReplacements();
 
 }  // namespace tally

@@ -3,6 +3,7 @@
 #include "platform/RuntimeError.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <mutex>
+#include <set>
 
 namespace tally {
 namespace {
@@ -49,13 +53,23 @@ private:
 
 // Writes to a temporary file beside the target and renames it over the target on commit,
 // so readers and a failed save never see a half-written file.
+// Temporary files of replacements under way, so that a program ending in the middle of
+// one can remove them.
+std::mutex unfinishedMutex;
+std::set<std::string> unfinishedTempFiles;
+
 class ReplacingOutputFile : public OutputFile {
 public:
     ReplacingOutputFile(int fd, std::string tempPath, std::string target, mode_t mode)
-        : fd_(fd), tempPath_(std::move(tempPath)), target_(std::move(target)), mode_(mode) {}
+        : fd_(fd), tempPath_(std::move(tempPath)), target_(std::move(target)), mode_(mode) {
+        const std::lock_guard lock(unfinishedMutex);
+        unfinishedTempFiles.insert(tempPath_);
+    }
     ~ReplacingOutputFile() override {
         if (fd_ >= 0) ::close(fd_);
         if (!committed_) ::unlink(tempPath_.c_str());
+        const std::lock_guard lock(unfinishedMutex);
+        unfinishedTempFiles.erase(tempPath_);
     }
     void write(const char* data, std::size_t size) override {
         while (size > 0) {
@@ -87,6 +101,12 @@ private:
 
 }  // namespace
 
+void DiscardUnfinishedReplacements() {
+    const std::lock_guard lock(unfinishedMutex);
+    for (const std::string& temp : unfinishedTempFiles) ::unlink(temp.c_str());
+    unfinishedTempFiles.clear();
+}
+
 bool PosixFileSystem::exists(const std::string& path) {
     struct stat st;
     return !hasNul(path) && ::stat(path.c_str(), &st) == 0;
@@ -117,33 +137,44 @@ bool PosixFileSystem::isRoot(const std::string& path) {
 
 std::vector<FolderEntry> PosixFileSystem::listFolder(const std::string& folder) {
     if (hasNul(folder)) throw systemError(ENOENT);
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) throw systemError(errno);
-    std::string base = folder;
-    if (base.empty() || base.back() != '/') base += '/';
+    // The entries straight from getdents64(): opendir() would add an fstat() to every folder
+    // that a walk enters. O_NONBLOCK, as opendir() has it, in case the path has become a
+    // FIFO since it was asked about.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw systemError(errno);
     std::vector<FolderEntry> entries;
-    errno = 0;
-    while (const dirent* d = ::readdir(dir)) {
-        const char* name = d->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-        FolderEntry entry{name, d->d_type == DT_DIR, d->d_type == DT_LNK};
-        if (d->d_type == DT_UNKNOWN) {
-            struct stat lst;
-            if (::fstatat(dirfd(dir), name, &lst, AT_SYMLINK_NOFOLLOW) == 0) {
-                entry.isLink = S_ISLNK(lst.st_mode);
-                entry.isDirectory = S_ISDIR(lst.st_mode);
+    alignas(dirent64) char buffer[32768];
+    int failure = 0;
+    for (;;) {
+        const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            failure = errno;
+            break;
+        }
+        for (ssize_t offset = 0; offset < got;) {
+            const auto* d = reinterpret_cast<const dirent64*>(buffer + offset);
+            offset += d->d_reclen;
+            const char* name = d->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            FolderEntry entry{name, d->d_type == DT_DIR, d->d_type == DT_LNK};
+            if (d->d_type == DT_UNKNOWN) {
+                struct stat lst;
+                if (::fstatat(fd, name, &lst, AT_SYMLINK_NOFOLLOW) == 0) {
+                    entry.isLink = S_ISLNK(lst.st_mode);
+                    entry.isDirectory = S_ISDIR(lst.st_mode);
+                }
             }
+            if (entry.isLink) {
+                struct stat st;
+                entry.isDirectory = ::fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+            }
+            entries.push_back(std::move(entry));
         }
-        if (entry.isLink) {
-            struct stat st;
-            entry.isDirectory = ::fstatat(dirfd(dir), name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-        }
-        entries.push_back(std::move(entry));
-        errno = 0;
     }
-    const int readError = errno;
-    ::closedir(dir);
-    if (readError != 0) throw systemError(readError);
+    ::close(fd);
+    if (failure != 0) throw systemError(failure);
     return entries;
 }
 
@@ -156,6 +187,56 @@ bool PosixFileSystem::isOpenableFile(const std::string& path) {
     const bool openable = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
     ::close(fd);
     return openable;
+}
+
+std::vector<std::string> PosixFileSystem::openableFiles(const std::string& folder,
+                                                        const std::vector<FolderEntry>& listing,
+                                                        int skipAttributes) {
+    const std::string base = folder.empty() || folder.back() != '/' ? folder + '/' : folder;
+    // Whether the folder lets its entries be looked up (search permission) is the same for
+    // every entry, so the first plain entry that is asked answers for all the others.
+    enum class Reach { Unknown, Yes, No } reach = Reach::Unknown;
+    std::vector<std::string> names;
+    std::string path;
+    for (const FolderEntry& entry : listing) {
+        if (entry.isDirectory || hasNul(entry.name) || base.size() + entry.name.size() >= PATH_MAX)
+            continue;
+        path.assign(base).append(entry.name);
+        struct stat st;  // what stat() of the path gives, once haveStat is set
+        bool haveStat = false;
+        if (entry.isLink) {
+            // Opening follows the link: a dangling one or one to a folder is no file.
+            if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+            haveStat = true;
+        } else {
+            if (reach == Reach::Unknown) {
+                if (::lstat(path.c_str(), &st) == 0) {
+                    reach = Reach::Yes;
+                    haveStat = true;
+                    if (S_ISDIR(st.st_mode)) continue;  // replaced by a folder since the listing
+                } else if (errno == EACCES) {
+                    reach = Reach::No;
+                } else {
+                    continue;  // gone since the listing: this one cannot be opened
+                }
+            }
+            if (reach == Reach::No) continue;
+        }
+
+        if (skipAttributes >= 0) {
+            // Everything but the read-only bit follows from the name and the type; only when
+            // that much matches does the value need the file's mode.
+            int value = attr::Archive | (entry.isLink ? attr::ReparsePoint : 0) |
+                        (nameIsHidden(entry.name) ? attr::Hidden : 0);
+            if ((skipAttributes & ~attr::ReadOnly) == value) {
+                if (!haveStat && ::stat(path.c_str(), &st) != 0) throw systemError(errno);
+                if (!(st.st_mode & S_IWUSR)) value |= attr::ReadOnly;
+                if (value == skipAttributes) continue;
+            }
+        }
+        names.push_back(entry.name);
+    }
+    return names;
 }
 
 std::unique_ptr<InputFile> PosixFileSystem::openForReading(const std::string& path) {

@@ -125,3 +125,21 @@ TEST(PosixFileSystem, OpenableFilesNeverBlock) {
 
 }  // namespace
 }  // namespace tally
+
+namespace tally {
+namespace {
+
+TEST(PosixFileSystem, AnUnfinishedReplacementCanBeDiscardedAtExit) {
+    testing::TempTree tree;
+    const std::string target = tree.file("out.txt", "old");
+    PosixFileSystem fs;
+    auto out = fs.replaceFile(target);
+    out->write("half", 4);
+    ASSERT_EQ(fs.listFolder(tree.root()).size(), 2u);
+    DiscardUnfinishedReplacements();
+    EXPECT_EQ(fs.listFolder(tree.root()).size(), 1u);
+    EXPECT_EQ(tree.read("out.txt"), "old");
+}
+
+}  // namespace
+}  // namespace tally

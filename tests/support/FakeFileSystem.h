@@ -1,6 +1,7 @@
 // The real file system with what this machine can't produce on demand: chosen attribute
-// values, listings and opens that fail with a chosen error, writes that fail midway, reads
-// that come in small pieces or fail midway, and a count of list files left open.
+// values and listings; listings, opens and attribute reads that fail with a chosen error;
+// writes that fail midway; reads that come in small pieces or fail midway; and a count of
+// list files left open.
 #pragma once
 
 #include "platform/FileSystem.h"
@@ -19,6 +20,9 @@ public:
     std::map<std::string, int> attributeValues;
     std::map<std::string, int> failingListings;   ///< path -> error number
     std::map<std::string, int> failingOpens;      ///< openForReading and replaceFile
+    std::map<std::string, int> failingAttributes;  ///< path -> error number
+    /// path -> the entries listFolder answers, for trees a test cannot build (the root's).
+    std::map<std::string, std::vector<FolderEntry>> fixedListings;
     /// replaceFile's writes fail once this many bytes were written (-1: never).
     long failWritesAfterBytes = -1;
     /// openForReading's reads hand out at most this many bytes each (0: as many as asked).
@@ -38,13 +42,25 @@ public:
     /// existsQueries is recorded without a lock, and in the order of the calls.
     bool allowsConcurrentTests() const override { return false; }
     int attributes(const std::string& path) override {
+        auto failing = failingAttributes.find(path);
+        if (failing != failingAttributes.end()) throw RuntimeError(failing->second, "attributes refused");
         auto it = attributeValues.find(path);
         return it != attributeValues.end() ? it->second : PosixFileSystem::attributes(path);
     }
+    /// Entry by entry, so that the overrides above are seen.
+    std::vector<std::string> openableFiles(const std::string& folder,
+                                           const std::vector<FolderEntry>& listing,
+                                           int skipAttributes) override {
+        return FileSystem::openableFiles(folder, listing, skipAttributes);
+    }
+    /// Any value can be set above, the system bit included.
+    bool maySetSystemAttribute() const override { return true; }
     std::vector<FolderEntry> listFolder(const std::string& folder) override {
         ++listings;
         auto it = failingListings.find(folder);
         if (it != failingListings.end()) throw RuntimeError(it->second, "listing refused");
+        auto fixed = fixedListings.find(folder);
+        if (fixed != fixedListings.end()) return fixed->second;
         return PosixFileSystem::listFolder(folder);
     }
     std::unique_ptr<InputFile> openForReading(const std::string& path) override {

@@ -2,9 +2,9 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
@@ -101,8 +101,15 @@ std::vector<std::string> PathListView::localFilePaths(const QMimeData* data) {
     std::vector<std::string> paths;
     if (!data || !data->hasUrls()) return paths;
     for (const QUrl& url : data->urls()) {
-        if (!url.isLocalFile()) continue;
-        const QByteArray path = QFile::encodeName(url.toLocalFile());
+        // A file URL naming another host is no local file here (toLocalFile() would make
+        // it "//host/path").
+        if (!url.isLocalFile() || !(url.host().isEmpty() || url.host() == QLatin1String("localhost")))
+            continue;
+        // The path's bytes straight from the percent-encoding: toLocalFile() decodes them as
+        // UTF-8 and would turn a name that is not valid UTF-8 into another one.
+        const QByteArray path =
+            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        if (path.isEmpty()) continue;
         paths.emplace_back(path.constData(), static_cast<std::size_t>(path.size()));
     }
     return paths;
@@ -157,14 +164,17 @@ void PathListView::keyPressEvent(QKeyEvent* event) {
 }
 
 void PathListView::dragEnterEvent(QDragEnterEvent* event) {
-    if (hooks.dropFiles && !localFilePaths(event->mimeData()).empty())
+    // The data cannot change during one drag: decided once here, not on every move over a
+    // drag of thousands of files.
+    dragCarriesFiles_ = hooks.dropFiles && !localFilePaths(event->mimeData()).empty();
+    if (dragCarriesFiles_)
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
 void PathListView::dragMoveEvent(QDragMoveEvent* event) {
-    if (hooks.dropFiles && !localFilePaths(event->mimeData()).empty())
+    if (dragCarriesFiles_)
         event->acceptProposedAction();
     else
         event->ignore();
@@ -177,7 +187,15 @@ void PathListView::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    hooks.dropFiles(paths);
+    // Taking in a dropped folder walks its whole tree and yields to the event loop on the
+    // way; it runs once the drop has been answered, so that the drag source is not kept
+    // waiting for the end of the walk.
+    QMetaObject::invokeMethod(
+        this,
+        [this, paths = std::move(paths)] {
+            if (hooks.dropFiles) hooks.dropFiles(paths);
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace tally

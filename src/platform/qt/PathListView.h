@@ -28,6 +28,7 @@ struct PathListHooks {
     /// the view's own drag-selection and auto-scrolling never run.
     std::function<void(int hitIndex, int screenY, bool buttonHeld)> mouseMove;
     std::function<void()> mouseUp;
+    /// Called from the event loop just after the drop was accepted.
     std::function<void(const std::vector<std::string>& paths)> dropFiles;
 };
 
@@ -78,6 +79,8 @@ private:
     // Qt reports a double-click as press, release, double-click, release; the last release
     // is part of the double-click and is no second click.
     bool releaseEndsDoubleClick_ = false;
+    // Whether the drag now over the list offers local files, as found when it entered.
+    bool dragCarriesFiles_ = false;
 };
 
 }  // namespace tally

@@ -1,0 +1,64 @@
+// The breadth-first walk that appends every folder below the given ones, and its name screen.
+#pragma once
+
+#include "platform/FileSystem.h"
+
+#include <string>
+#include <vector>
+
+namespace tally {
+
+class Yield;
+class ErrorReporter;
+
+/// Folder paths, each ending with "/". The walk extends it in place.
+using FolderCollection = std::vector<std::string>;
+
+/// What the walk works with; a command hands in the services of its context.
+struct WalkServices {
+    FileSystem& fs;
+    Yield& yield;
+    ErrorReporter& reporter;
+};
+
+/// Appends to `folders` the folders below its entries, breadth-first: first the direct
+/// sub-folders of all entries, grouped by parent in the order of the parents and within a
+/// parent in the listing's order, then the level below built the same way from those, and
+/// so on; with `recurse` false only the direct sub-folders. Every entry must end with "/".
+///
+/// - A given entry that is no folder, or too long a path, stays and adds nothing.
+/// - A folder whose attribute value is exactly 22 or 1046 (hidden + system + directory,
+///   with or without the link bit) is not entered, and a gathered one is not kept; the
+///   root is always entered.
+/// - A sub-folder whose name fails HasInvalidNameCharacters, holds "?" or is longer than
+///   the system's name limit is left out with all below it.
+/// - A symbolic link to a folder is kept as a folder but never entered, so a link to a
+///   parent cannot loop.
+/// - A folder whose listing fails with 70 (refused) or 76 (not found) loses the first
+///   entry of its level that equals it (given entries: the first in `folders`); any other
+///   failure keeps it. Folders gathered from it before the failure stay. No message.
+/// - Other failures are reported with the "GetSubDirectories2016" tag, and the walk goes on.
+///
+/// Yields once for each folder it is about to enter and once for each sub-folder listed.
+/// It holds nothing of the caller's lists, and its depth costs no stack.
+void GetSubDirectories2016(const WalkServices& with, FolderCollection& folders, bool recurse);
+
+/// A folder of a walk's result, with what the walk found in it.
+struct WalkedFolder {
+    std::string path;          ///< ends with "/"
+    bool throughLink = false;  ///< a symbolic link, kept as a folder but never entered
+    bool listed = false;       ///< the walk listed it, and `entries` is what it found
+    std::vector<FolderEntry> entries;
+};
+
+/// GetSubDirectories2016 for a caller that wants the files as well: the same folders in
+/// the same order, each with the listing the walk made of it, so that nothing has to be
+/// listed twice.
+std::vector<WalkedFolder> WalkFoldersWithListings(const WalkServices& with,
+                                                  const FolderCollection& folders, bool recurse);
+
+/// True when the name holds a code point below 32, "?" (63) or one in 127..159, or a byte
+/// sequence that is not valid UTF-8 (which stands for "?").
+bool HasInvalidNameCharacters(const std::string& name);
+
+}  // namespace tally

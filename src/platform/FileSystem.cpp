@@ -1,0 +1,19 @@
+#include "platform/FileSystem.h"
+
+namespace tally {
+
+std::vector<std::string> FileSystem::openableFiles(const std::string& folder,
+                                                   const std::vector<FolderEntry>& listing,
+                                                   int skipAttributes) {
+    const std::string base = folder.empty() || folder.back() != '/' ? folder + '/' : folder;
+    std::vector<std::string> names;
+    for (const FolderEntry& entry : listing) {
+        const std::string path = base + entry.name;
+        if (!isOpenableFile(path)) continue;
+        if (skipAttributes >= 0 && attributes(path) == skipAttributes) continue;
+        names.push_back(entry.name);
+    }
+    return names;
+}
+
+}  // namespace tally

@@ -1,0 +1,125 @@
+#include "folders/AddFoldersCommand.h"
+
+#include "app/Product.h"
+#include "platform/MousePointer.h"
+#include "support/TempTree.h"
+#include "support/TestDesk.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace tally {
+namespace {
+
+using testing::TempTree;
+using testing::TestDesk;
+
+using Texts = std::vector<std::string>;
+
+TEST(AddFoldersToList, CancellingChangesNothing) {
+    TestDesk desk;
+    desk.settings.values[{kSettingsApplication, kProductName, kLastFolderDotKey}] = "/srv/start";
+    desk.folders.append("kept");
+    desk.pointer.set(pointer::Custom);
+    desk.folderBrowser.answer = "";
+    AddFoldersToList(desk.ctx);
+    ASSERT_EQ(desk.folderBrowser.calls.size(), 1u);
+    EXPECT_EQ(desk.folderBrowser.calls[0].first, "Please select folder:");
+    EXPECT_EQ(desk.folderBrowser.calls[0].second, "/srv/start");
+    EXPECT_EQ(desk.folders.texts(), Texts{"kept"});
+    EXPECT_EQ(desk.pointer.value(), pointer::Custom);
+    EXPECT_TRUE(desk.messages.shown.empty());
+    EXPECT_EQ(desk.settings.writes, 0);
+}
+
+TEST(AddFoldersToList, AppendsTheChosenFolderAndEveryFolderBelowIt) {
+    TempTree tree;
+    tree.folder("top/a/x");
+    tree.folder("top/b");
+    tree.file("top/a/file.txt");
+    const std::string top = tree.path("top");
+    TestDesk desk;
+    desk.folders.append(top + "/");
+    desk.folderBrowser.answer = top;
+    std::vector<int> pointerDuringWalk;
+    desk.yield.during = [&](int) { pointerDuringWalk.push_back(desk.pointer.value()); };
+
+    AddFoldersToList(desk.ctx);
+    const Texts& folders = desk.folders.texts();
+    ASSERT_EQ(folders.size(), 5u);
+    EXPECT_EQ(folders[0], top + "/");  // already there: nothing is de-duplicated
+    EXPECT_EQ(folders[1], top + "/");
+    EXPECT_EQ(Texts({std::min(folders[2], folders[3]), std::max(folders[2], folders[3])}),
+              Texts({top + "/a/", top + "/b/"}));
+    EXPECT_EQ(folders[4], top + "/a/x/");
+    EXPECT_EQ(desk.folderBrowser.calls.at(0).second, "");  // no LastFolderDot: the dialog's own start
+    ASSERT_FALSE(pointerDuringWalk.empty());
+    EXPECT_TRUE(std::all_of(pointerDuringWalk.begin(), pointerDuringWalk.end(),
+                            [](int value) { return value == pointer::Busy; }));
+    EXPECT_EQ(desk.pointer.value(), pointer::Default);
+    EXPECT_EQ(desk.settings.writes, 0);
+    EXPECT_TRUE(desk.messages.shown.empty());
+
+    // The same folder again: its whole tree again.
+    AddFoldersToList(desk.ctx);
+    EXPECT_EQ(desk.folders.count(), 9);
+}
+
+TEST(AddFoldersToList, TheRootComesWithOneSeparator) {
+    TestDesk desk;
+    desk.fs.fixedListings["//"] = {{"usr", true, false}, {"etc", true, false}, {"vmlinuz", false, false}};
+    desk.fs.fixedListings["//usr/"] = {{"lib", true, false}};
+    desk.fs.fixedListings["//usr/lib/"] = {};
+    desk.fs.fixedListings["//etc/"] = {};
+    desk.fs.attributeValues["//"] = 22;
+    desk.folderBrowser.answer = "/";
+    AddFoldersToList(desk.ctx);
+    EXPECT_EQ(desk.folders.texts(), (Texts{"/", "/usr/", "/etc/", "/usr/lib/"}));
+}
+
+TEST(AddFoldersToList, WhatTheWalkCannotEnterGivesOneOrNoEntry) {
+    TempTree tree;
+    tree.folder("top/a");
+    const std::string top = tree.path("top");
+    const struct {
+        const char* what;
+        std::string chosen;
+        int listingError;
+        Texts expected;
+    } cases[] = {
+        {"refused", top, 70, {}},
+        {"gone", top, 76, {}},
+        {"other failure", top, 75, {top + "/"}},
+        {"not there", tree.path("caf?"), 0, {tree.path("caf?") + "/"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDesk desk;
+        if (c.listingError) desk.fs.failingListings[c.chosen + "/"] = c.listingError;
+        desk.folderBrowser.answer = c.chosen;
+        AddFoldersToList(desk.ctx);
+        EXPECT_EQ(desk.folders.texts(), c.expected);
+        EXPECT_EQ(desk.pointer.value(), pointer::Default);
+        EXPECT_TRUE(desk.messages.shown.empty());
+    }
+}
+
+TEST(AddFoldersToList, AFailureInsideTheWalkIsReportedWithTheWalksTag) {
+    TempTree tree;
+    tree.folder("top/a");
+    const std::string top = tree.path("top");
+    TestDesk desk;
+    desk.fs.failingAttributes[top + "/"] = 75;
+    desk.folderBrowser.answer = top;
+    AddFoldersToList(desk.ctx);
+    EXPECT_EQ(desk.folders.texts(), (Texts{top + "/", top + "/a/"}));
+    ASSERT_EQ(desk.messages.shown.size(), 1u);
+    EXPECT_EQ(desk.messages.shown[0].caption, "Application Error");
+    EXPECT_NE(desk.messages.shown[0].text.find(
+                  "\r\nin BrannokTitle2021/08/31.AddFolder.GetSubDirectories2016 at line 112\r\r"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace tally

@@ -1,0 +1,227 @@
+#include "folders/FolderFiles.h"
+
+#include "platform/FileSystem.h"
+#include "platform/RuntimeError.h"
+#include "support/FakeFileSystem.h"
+#include "support/TempTree.h"
+#include "support/Unprivileged.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace tally {
+namespace {
+
+using testing::FakeFileSystem;
+using testing::TempTree;
+
+std::vector<std::string> Names(const NameArray& names) {
+    std::vector<std::string> result;
+    for (int i = 1; i <= names.upperBound(); ++i) result.push_back(names.at(i));
+    return result;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A socket file at the path; the descriptor is closed again at once, the file stays.
+bool MakeSocketFile(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || path.size() >= sizeof address.sun_path) return false;
+    std::copy(path.begin(), path.end(), address.sun_path);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
+// Every kind of entry a folder can hold, once.
+struct MixedFolder {
+    TempTree tree;
+    std::string folder = tree.folder("mixed");
+    MixedFolder() {
+        tree.file("mixed/plain.txt", "x");
+        tree.file("mixed/.hidden", "x");
+        tree.file("mixed/.readonly", "x");
+        ::chmod(tree.path("mixed/.readonly").c_str(), 0444);
+        tree.file("mixed/readonly.txt", "x");
+        ::chmod(tree.path("mixed/readonly.txt").c_str(), 0444);
+        tree.folder("mixed/sub");
+        tree.folder("mixed/.hiddensub");
+        tree.symlink("mixed/linktofile", "plain.txt");
+        tree.symlink("mixed/.linktofile", "plain.txt");
+        tree.symlink("mixed/linktofolder", "sub");
+        tree.symlink("mixed/dangling", "nothing");
+        tree.symlink("mixed/device", "/dev/null");
+        ::mkfifo(tree.path("mixed/fifo").c_str(), 0644);
+        ::mkfifo(tree.path("mixed/.fifo").c_str(), 0644);
+        MakeSocketFile(tree.path("mixed/socket"));
+        tree.file("mixed/~temp.txt", "x");
+        tree.file("mixed/bad\xFFname", "x");
+        tree.file("mixed/" + std::string(255, 'n'), "x");
+    }
+};
+
+TEST(GetFolderFiles, NamesStandAtOneToNOrIndexZeroHoldsTheEmptyText) {
+    const struct {
+        int files;
+        int lower, upper;
+    } cases[] = {{0, 0, 0}, {1, 1, 1}, {100, 1, 100}, {101, 1, 101}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.files);
+        TempTree tree;
+        tree.folder("f/sub");
+        for (int i = 0; i < c.files; ++i) tree.file("f/file" + std::to_string(i));
+        PosixFileSystem fs;
+        const NameArray names = GetFolderFiles(fs, tree.path("f"), "*.*");
+        EXPECT_EQ(names.lowerBound(), c.lower);
+        EXPECT_EQ(names.upperBound(), c.upper);
+        if (c.files == 0) {
+            EXPECT_EQ(names.at(0), "");
+        }
+        EXPECT_THROW(names.at(c.upper + 1), RuntimeError);
+    }
+}
+
+TEST(GetFolderFiles, ListsEveryOpenableFileInTheListingsOrder) {
+    MixedFolder mixed;
+    PosixFileSystem fs;
+    const NameArray names = GetFolderFiles(fs, mixed.folder, "*.*");
+    EXPECT_EQ(Sorted(Names(names)),
+              Sorted({"plain.txt", ".hidden", ".readonly", "readonly.txt", "linktofile", ".linktofile",
+                      "device", "fifo", ".fifo", "socket", "~temp.txt", "bad\xFFname",
+                      std::string(255, 'n')}));
+    // With or without the trailing "/", and again: the same names in the same order.
+    EXPECT_EQ(Names(GetFolderFiles(fs, mixed.folder + "/", "*.*")), Names(names));
+    EXPECT_EQ(Names(GetFolderFiles(fs, mixed.folder, "*.*")), Names(names));
+    EXPECT_EQ(Sorted(Names(GetFolderFiles(fs, mixed.folder, "*.txt"))),
+              Sorted({"plain.txt", "readonly.txt", "~temp.txt"}));
+}
+
+TEST(GetFolderFiles, AMissingFolderHasNoFilesARefusedOneFails) {
+    TempTree tree;
+    tree.file("file.txt");
+    FakeFileSystem fs;
+    EXPECT_EQ(GetFolderFiles(fs, tree.path("missing"), "*.*").upperBound(), 0);
+    EXPECT_EQ(GetFolderFiles(fs, tree.path("file.txt"), "*.*").upperBound(), 0);
+    fs.failingListings[tree.root() + "/"] = 70;
+    try {
+        GetFolderFiles(fs, tree.root(), "*.*");
+        ADD_FAILURE() << "no failure";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.number(), 70);
+    }
+}
+
+TEST(FileIsOpenable, OpensWithoutBlockingAndRefusesFolders) {
+    MixedFolder mixed;
+    const std::string in = mixed.folder + "/";
+    const struct {
+        std::string path;
+        bool openable;
+    } cases[] = {
+        {in + "plain.txt", true},
+        {in + "readonly.txt", true},
+        {in + "fifo", true},
+        {in + "socket", true},
+        {in + "device", true},
+        {"/dev/null", true},
+        {in + "linktofile", true},
+        {in + "sub", false},
+        {in + "linktofolder", false},
+        {in + "dangling", false},
+        {in + "missing", false},
+        {in + std::string("plain.txt\0", 10), false},
+        {"", false},
+        {in + std::string(PATH_MAX, 'x'), false},
+    };
+    PosixFileSystem fs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.substr(0, 120));
+        EXPECT_EQ(FileIsOpenable(fs, c.path), c.openable);
+    }
+}
+
+std::vector<std::string> OpenableFiles(FileSystem& fs, const std::string& folder, int skip) {
+    return fs.openableFiles(folder, fs.listFolder(folder), skip);
+}
+
+// The real file system's answer from the listing against probing and reading attributes
+// entry by entry.
+void ExpectSameAsEntryByEntry(const std::string& folder) {
+    PosixFileSystem fast;
+    FakeFileSystem entryByEntry;
+    for (int skip : {-1, 32, 33, 34, 35, 1056, 1058, 16, 0}) {
+        SCOPED_TRACE(skip);
+        EXPECT_EQ(OpenableFiles(fast, folder, skip), OpenableFiles(entryByEntry, folder, skip));
+    }
+}
+
+TEST(OpenableFiles, AnswersAsProbingEachEntryWould) {
+    MixedFolder mixed;
+    ExpectSameAsEntryByEntry(mixed.folder);
+    ExpectSameAsEntryByEntry(mixed.folder + "/");
+    PosixFileSystem fs;
+    std::vector<std::string> skipping34 = OpenableFiles(fs, mixed.folder, 34);
+    EXPECT_EQ(std::count(skipping34.begin(), skipping34.end(), ".hidden"), 0);
+    EXPECT_EQ(std::count(skipping34.begin(), skipping34.end(), ".fifo"), 0);
+    EXPECT_EQ(std::count(skipping34.begin(), skipping34.end(), ".readonly"), 1);
+    EXPECT_EQ(std::count(skipping34.begin(), skipping34.end(), ".linktofile"), 1);
+}
+
+TEST(OpenableFiles, AFolderWhoseEntriesCannotBeReachedHasNoFiles) {
+    TempTree tree;
+    tree.file("listonly/a.txt", "x");
+    tree.file("listonly/.b", "x");
+    tree.symlink("listonly/link", "a.txt");
+    ::chmod(tree.root().c_str(), 0755);
+    ::chmod(tree.path("listonly").c_str(), 0444);
+    const std::string folder = tree.path("listonly");
+    const auto answer = testing::RunUnprivileged([&] {
+        PosixFileSystem fast;
+        FakeFileSystem entryByEntry;
+        std::string result;
+        for (int skip : {-1, 34}) {
+            const auto names = OpenableFiles(fast, folder, skip);
+            result += std::to_string(names.size()) + (names == OpenableFiles(entryByEntry, folder, skip) ? "=" : "!");
+        }
+        return result;
+    });
+    ASSERT_TRUE(answer.has_value()) << "could not run as an unprivileged user";
+    EXPECT_EQ(*answer, "0=0=");
+}
+
+TEST(OpenableFiles, PathsBeyondTheSystemLimitCannotBeOpened) {
+    TempTree tree;
+    // A folder so deep that a short name still fits below the path limit and a long one
+    // does not; the long one can only be made through the open folder.
+    std::string relative = "n";
+    while (tree.path(relative).size() < 3850) relative += "/" + std::string(100, 'n');
+    const std::string folder = tree.folder(relative);
+    tree.file(relative + "/short", "x");
+    const std::string longName(PATH_MAX - folder.size(), 'l');
+    ASSERT_LE(longName.size(), static_cast<std::size_t>(NAME_MAX));
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    const int file = ::openat(fd, longName.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(file, 0);
+    ::close(file);
+    ::close(fd);
+
+    ExpectSameAsEntryByEntry(folder);
+    PosixFileSystem fs;
+    EXPECT_EQ(OpenableFiles(fs, folder, -1), std::vector<std::string>{"short"});
+}
+
+}  // namespace
+}  // namespace tally
