@@ -220,17 +220,31 @@ int main(int argc, char** argv) {
     const Lists subset = makeLists(root, filePaths / shellScale, folderPaths / shellScale, "subset");
     const std::string out = root + "/out-";
     const std::string tallyCheck = TALLY_CHECK_PATH;
-    const int rounds = 3;
+    const int rounds = 5;
 
     plainLoop(full, out + "warm-e", out + "warm-m");  // warm the caches for everyone alike
 
-    const double plain = timeBest(rounds, [&] { plainLoop(full, out + "plain-e", out + "plain-m"); });
-    const double twoThreads = timeBest(rounds, [&] { twoThreadLoop(full, out + "two-e", out + "two-m"); });
+    // The contenders take turns, round after round, so that a passing load on the shared
+    // machine falls on all of them alike; each keeps its best round.
     int status = 0;
     const std::vector<std::string> ours = {tallyCheck, "--files", full.files, "--folders", full.folders,
                                            "--exist", out + "tc-e", "--missing", out + "tc-m", "--quiet"};
-    const double tally = timeBest(rounds, [&] { status = runProgram(ours); });
-    const double tallyOneCore = timeBest(rounds, [&] { runProgram(ours, true); });
+    double plain = 1e300, twoThreads = 1e300, tally = 1e300, tallyOneCore = 1e300;
+    std::vector<double> ratios, oneCoreRatios;
+    for (int round = 0; round < rounds; ++round) {
+        const double p = timeBest(1, [&] { plainLoop(full, out + "plain-e", out + "plain-m"); });
+        const double t = timeBest(1, [&] { status = runProgram(ours); });
+        const double t1 = timeBest(1, [&] { runProgram(ours, true); });
+        const double two = timeBest(1, [&] { twoThreadLoop(full, out + "two-e", out + "two-m"); });
+        plain = std::min(plain, p);
+        tally = std::min(tally, t);
+        tallyOneCore = std::min(tallyOneCore, t1);
+        twoThreads = std::min(twoThreads, two);
+        ratios.push_back(t / p);
+        oneCoreRatios.push_back(t1 / p);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::sort(oneCoreRatios.begin(), oneCoreRatios.end());
     const double python = timeBest(1, [&] {
         runProgram({"python3", "-c", kPython, full.files, full.folders, out + "py-e", out + "py-m"});
     });
@@ -261,6 +275,9 @@ int main(int argc, char** argv) {
                 "tally-check vs Python loop", tally, python, tally / python,
                 tally / python <= 0.5 ? "ok" : "OVER");
     std::printf("%-44s %8.1f x faster than the shell loop\n", "tally-check", shell / tally);
+    std::printf("%-44s %8.2f / %.2f (median of the rounds' own ratios)\n",
+                "tally-check / plain, on two / on one core", ratios[ratios.size() / 2],
+                oneCoreRatios[oneCoreRatios.size() / 2]);
     std::printf("outputs identical to the plain loop's: %s; tally-check exit status %d\n",
                 same ? "yes" : "NO", status);
 

@@ -17,8 +17,9 @@ namespace tally {
 namespace {
 
 // Paths are read and tested a block at a time, so the tests can run on several threads,
-// and then placed one by one in list order. Nothing yields during the run, so the lists
-// cannot change between reading a block and placing it.
+// and then placed one by one in list order. Nothing yields during the run, and placing
+// only appends to the result lists, so reading a block ahead gives the same texts as
+// reading each one in its turn.
 constexpr int kBlock = 8192;
 
 struct Block {
@@ -47,13 +48,11 @@ struct LoopLabels {
     int read, test, exist, missing;
 };
 
+// While the other threads test one block, this thread places the block before it and
+// reads the block after it; it then joins in on what is left of the testing.
 void checkList(CommandContext& ctx, ErrorTrap& trap, ExistenceBatch& batch, PathList& list,
                int count, ExistenceTest test, LoopLabels labels) {
-    Block block;
-    for (int first = 1, last = 0; last < count; first = last + 1) {
-        last = count - first < kBlock ? count : first + kBlock - 1;
-        readBlock(list, first, last, block);
-        batch.run(test, block.texts, block.present);
+    const auto place = [&](Block& block) {
         for (std::size_t k = 0; k < block.texts.size(); ++k) {
             trap.step(labels.read, [&] {
                 if (block.readFailures[k]) std::rethrow_exception(block.readFailures[k]);
@@ -63,6 +62,25 @@ void checkList(CommandContext& ctx, ErrorTrap& trap, ExistenceBatch& batch, Path
             else
                 trap.step(labels.missing, [&] { ctx.missing.append(std::move(block.texts[k])); });
         }
+    };
+    Block blocks[2];
+    Block* tested = nullptr;  // being tested, not yet placed
+    for (int first = 1, last = 0; last < count; first = last + 1) {
+        last = count - first < kBlock ? count : first + kBlock - 1;
+        Block& next = &blocks[0] == tested ? blocks[1] : blocks[0];
+        readBlock(list, first, last, next);
+        if (tested) {
+            batch.finish();
+            batch.start(test, next.texts, next.present);
+            place(*tested);
+        } else {
+            batch.start(test, next.texts, next.present);
+        }
+        tested = &next;
+    }
+    if (tested) {
+        batch.finish();
+        place(*tested);
     }
 }
 

@@ -82,29 +82,33 @@ void ExistenceBatch::helperLoop() {
     }
 }
 
-void ExistenceBatch::run(ExistenceTest test, const std::vector<std::string>& paths,
-                         std::vector<char>& answers) {
+void ExistenceBatch::start(ExistenceTest test, const std::vector<std::string>& paths,
+                           std::vector<char>& answers) {
     answers.assign(paths.size(), 0);
-    const Job job{test, paths.data(), answers.data(), paths.size()};
-    if (threads_ > 1 && paths.size() >= kShareFrom && helpers_.empty()) startHelpers();
-    if (helpers_.empty() || paths.size() < kShareFrom) {
-        next_.store(0, std::memory_order_relaxed);
-        share(job);
-        return;
-    }
+    current_ = Job{test, paths.data(), answers.data(), paths.size()};
+    next_.store(0, std::memory_order_relaxed);
+    shared_ = false;
+    if (threads_ < 2 || paths.size() < kShareFrom) return;
+    if (helpers_.empty()) startHelpers();
+    if (helpers_.empty()) return;
     {
         std::lock_guard lock(mutex_);
-        job_ = job;
-        next_.store(0, std::memory_order_relaxed);
+        job_ = current_;
         busyHelpers_ = static_cast<unsigned>(helpers_.size());
         ++generation_;
     }
     wake_.notify_all();
-    share(job);
+    shared_ = true;
+}
+
+void ExistenceBatch::finish() {
+    share(current_);
+    if (!shared_) return;
     // Every helper has left the batch, and its answers are visible, once it has said so
     // under the mutex.
     std::unique_lock lock(mutex_);
     finished_.wait(lock, [&] { return busyHelpers_ == 0; });
+    shared_ = false;
 }
 
 }  // namespace tally

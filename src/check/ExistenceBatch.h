@@ -38,7 +38,18 @@ public:
     /// answers[k] becomes 1 when the test passes for paths[k], else 0. Never throws for
     /// a path: the tests themselves never fail.
     void run(ExistenceTest test, const std::vector<std::string>& paths,
-             std::vector<char>& answers);
+             std::vector<char>& answers) {
+        start(test, paths, answers);
+        finish();
+    }
+
+    /// run() in two halves, so the caller can do other work while the other threads
+    /// test: start() hands the batch to them and returns at once; finish() joins in on
+    /// what is left and returns when every answer is in. Between the two, `paths` and
+    /// `answers` stay as they are and no other batch is started.
+    void start(ExistenceTest test, const std::vector<std::string>& paths,
+               std::vector<char>& answers);
+    void finish();
 
     /// How many threads share a large batch, the caller's included.
     unsigned threads() const { return threads_; }
@@ -57,6 +68,8 @@ private:
 
     FileSystem& fs_;
     unsigned threads_;
+    Job current_;             ///< the batch between start() and finish()
+    bool shared_ = false;     ///< whether the helpers took part in it
     std::vector<std::thread> helpers_;
     std::mutex mutex_;
     std::condition_variable wake_;
