@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <sys/stat.h>
 
 namespace tally {
 namespace {
@@ -83,6 +84,19 @@ const Case kCases[] = {
      "PushButton12_Click at line 118)\n"
      "2 exist, 0 do not exist\n",
      "", {{"e.txt", "a.txt\r\nb c.txt\r\n"}, {"m.txt", ""}}},
+    {"a folder and every folder below it",
+     {"--add-folder", "dir", "--exist", "e.txt", "--missing", "m.txt"}, "", 0,
+     "2 exist, 0 do not exist\n", "", {{"e.txt", "dir/\r\ndir/sub/\r\n"}, {"m.txt", ""}}},
+    {"a folder given with its trailing separator",
+     {"--add-folder", "dir/", "--exist", "-"}, "", 0, "2 exist, 0 do not exist\n",
+     "dir/\r\ndir/sub/\r\n", {}},
+    {"a dropped folder gives its files, but no ~ names and no hidden files",
+     {"--drop", "dir", "--exist", "-"}, "", 0, "2 exist, 0 do not exist\n",
+     "dir/c.txt\r\ndir/sub/d.txt\r\n", {}},
+    {"drops and lists are taken in in command-line order",
+     {"--drop", "a.txt", "--files", "lists/present.txt", "--drop", "b c.txt", "--add-folder",
+      "empty", "--exist", "-"},
+     "", 0, "5 exist, 0 do not exist\n", "a.txt\r\na.txt\r\nb c.txt\r\nb c.txt\r\nempty/\r\n", {}},
     {"an empty list: nothing to test, no result file",
      {"--files", "lists/empty.txt", "--exist", "e.txt", "--missing", "old.txt"}, "", 0,
      "No files or folders added.\n", "", {{"e.txt", std::nullopt}, {"old.txt", "earlier results\r\n"}}},
@@ -134,6 +148,39 @@ TEST(TallyCheckRun, AFullStandardOutputFails) {
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.err, std::string("tally-check: standard output: No space left on device (") +
                                kSaveTag6 + "at line 140)\n1 exist, 0 do not exist\n");
+}
+
+// What the user may not read is a failure of that option alone; a folder the walk may not
+// enter is left out quietly, as in the window; an output the user may not write fails
+// alone.
+TEST(TallyCheckRun, WhatTheUserMayNotReadOrWriteIsAFailure) {
+    TempTree tree;
+    tree.file("a.txt", "a");
+    tree.file("secret.txt", "a.txt\r\n");
+    tree.file("lists/files.txt", "a.txt\r\nlocked/inner.txt\r\n");
+    tree.file("locked/inner.txt", "i");
+    tree.file("walk/w.txt", "w");
+    tree.folder("walk/locked/deep");
+    tree.folder("out");
+    tree.folder("ro");
+    for (const auto& [path, mode] : std::map<std::string, mode_t>{
+             {"", 0755}, {"secret.txt", 0600}, {"locked", 0700}, {"walk/locked", 0700},
+             {"out", 0777}, {"ro", 0555}})
+        ASSERT_EQ(::chmod(tree.path(path).c_str(), mode), 0) << path;
+
+    const auto outcome = RunTallyCheck({"--files", "secret.txt", "--files", "lists/files.txt",
+                                        "--add-folder", "walk", "--drop", "walk", "--exist",
+                                        "ro/e.txt", "--missing", "out/m.txt"},
+                                       tree.root(), "", "", true);
+
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err,
+              "tally-check: secret.txt: Permission denied (in Lorvane_Tally_Desk_Marked2021/08/31."
+              "Form1.PushButton3_Click at line 118)\n" +
+                  std::string("tally-check: ro/e.txt: Permission denied (") + kSaveTag6 +
+                  "at line 130)\n3 exist, 1 do not exist\n");
+    EXPECT_FALSE(std::filesystem::exists(tree.path("ro/e.txt")));
+    EXPECT_EQ(tree.read("out/m.txt"), "locked/inner.txt\r\n");
 }
 
 }  // namespace

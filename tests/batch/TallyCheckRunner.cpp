@@ -3,6 +3,7 @@
 #include "support/TempTree.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,7 +15,8 @@
 namespace tally::testing {
 
 TallyCheckOutcome RunTallyCheck(const std::vector<std::string>& runArgs, const std::string& folder,
-                                const std::string& input, const std::string& stdoutPath) {
+                                const std::string& input, const std::string& stdoutPath,
+                                bool asNobody) {
     // The plumbing lives in a folder of its own, so it never shows up in a walked tree.
     TempTree pipes;
     const std::string in = pipes.file("in", input);
@@ -36,6 +38,9 @@ TallyCheckOutcome RunTallyCheck(const std::vector<std::string>& runArgs, const s
         if (i < 0 || o < 0 || e < 0 || ::dup2(i, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 ||
             (!folder.empty() && ::chdir(folder.c_str()) != 0))
             ::_exit(120);
+        if (asNobody && ::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(122);
         ::execv(argv[0], argv.data());
         ::_exit(121);
     }

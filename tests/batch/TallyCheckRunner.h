@@ -15,9 +15,10 @@ struct TallyCheckOutcome {
 
 /// Runs tally-check with `args` in `folder` (the test's own when empty), with `input` as
 /// standard input. Standard output goes to `stdoutPath` when set (e.g. "/dev/full"), else
-/// it is collected.
+/// it is collected. With `asNobody`, a test running as root runs it as user "nobody", for
+/// the permission cases root ignores.
 TallyCheckOutcome RunTallyCheck(const std::vector<std::string>& args,
                                 const std::string& folder = "", const std::string& input = "",
-                                const std::string& stdoutPath = "");
+                                const std::string& stdoutPath = "", bool asNobody = false);
 
 }  // namespace tally::testing
