@@ -99,6 +99,36 @@ private:
     bool committed_ = false;
 };
 
+// A device or a FIFO is written where it is: it keeps no content that a failed save could
+// spoil, and renaming a file over it would put a plain file where the device node was
+// (as root, over /dev/null for everyone).
+class InPlaceOutputFile : public OutputFile {
+public:
+    explicit InPlaceOutputFile(int fd) : fd_(fd) {}
+    ~InPlaceOutputFile() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    void write(const char* data, std::size_t size) override {
+        while (size > 0) {
+            const ssize_t put = ::write(fd_, data, size);
+            if (put < 0) {
+                if (errno == EINTR) continue;
+                throw systemError(errno);
+            }
+            data += put;
+            size -= static_cast<std::size_t>(put);
+        }
+    }
+    void commit() override {
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) throw systemError(errno);
+    }
+
+private:
+    int fd_;
+};
+
 }  // namespace
 
 void DiscardUnfinishedReplacements() {
@@ -271,6 +301,13 @@ std::unique_ptr<OutputFile> PosixFileSystem::replaceFile(const std::string& requ
     }
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw systemError(EISDIR);
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        // O_NONBLOCK so that a FIFO nobody reads refuses at once instead of hanging.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) throw systemError(errno);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return std::make_unique<InPlaceOutputFile>(fd);
+    }
     // Keep the permissions of the file being replaced; a new file gets the usual ones.
     mode_t mode = 0666;
     const bool replacing = ::stat(path.c_str(), &st) == 0;

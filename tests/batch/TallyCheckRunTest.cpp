@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace tally {
 namespace {
@@ -148,6 +149,23 @@ TEST(TallyCheckRun, AFullStandardOutputFails) {
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.err, std::string("tally-check: standard output: No space left on device (") +
                                kSaveTag6 + "at line 140)\n1 exist, 0 do not exist\n");
+}
+
+// "--missing /dev/null" is how a script says it wants no Missing file: a device is written
+// into, never replaced. The test makes a null device of its own where it may.
+TEST(TallyCheckRun, ADeviceAsOutputIsWrittenNotReplaced) {
+    TempTree tree;
+    tree.file("a.txt", "a");
+    if (::mknod(tree.path("null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0)
+        GTEST_SKIP() << "no device nodes here";
+    const auto outcome = RunTallyCheck({"--files", "-", "--exist", "null", "--missing", "-"},
+                                       tree.root(), "a.txt\r\nnone\r\n");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "1 exist, 1 do not exist\n");
+    EXPECT_EQ(outcome.out, "none\r\n");
+    struct stat st;
+    ASSERT_EQ(::lstat(tree.path("null").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 // What the user may not read is a failure of that option alone; a folder the walk may not

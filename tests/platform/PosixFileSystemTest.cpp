@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace tally {
 namespace {
@@ -105,6 +109,43 @@ TEST(PosixFileSystem, ReplacingAFileShowsNothingUntilCommitted) {
     EXPECT_EQ(fs.listFolder(tree.root()).size(), 1u);
     EXPECT_THROW(fs.replaceFile(tree.path("missing/out.txt")), RuntimeError);
     EXPECT_THROW(fs.replaceFile(tree.root()), RuntimeError);
+}
+
+// Saving onto a device or a FIFO writes into it: the node stays what it was.
+TEST(PosixFileSystem, ReplacingADeviceOrAFifoWritesIntoIt) {
+    TempTree tree;
+    PosixFileSystem fs;
+    const std::string fifo = tree.path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Nobody reads it yet: refused at once, not a hang.
+    EXPECT_THROW(fs.replaceFile(fifo), RuntimeError);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    {
+        auto out = fs.replaceFile(fifo);
+        out->write("a\r\n", 3);
+        out->commit();
+    }
+    char got[8] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 3);
+    EXPECT_STREQ(got, "a\r\n");
+    ::close(reader);
+
+    // A null device of the test's own, where the system lets the test make one.
+    const std::string null = tree.path("null");
+    if (::mknod(null.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) {
+        auto out = fs.replaceFile(null);
+        out->write("gone\r\n", 6);
+        out->commit();
+    }
+    struct stat st;
+    for (const std::string& node : {fifo, null}) {
+        if (::lstat(node.c_str(), &st) != 0) continue;
+        SCOPED_TRACE(node);
+        EXPECT_FALSE(S_ISREG(st.st_mode));
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(tree.root()))
+        EXPECT_NE(entry.path().filename().string().rfind(".tally-save", 0), 0u);
 }
 
 TEST(PosixFileSystem, OpenableFilesNeverBlock) {
