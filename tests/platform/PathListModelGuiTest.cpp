@@ -50,7 +50,7 @@ TEST(PathListModel, ShowsOnlyTheStartOfAHugeEntryButKeepsItWhole) {
     PathListModel model(QStringLiteral("File(s)"));
     const std::string huge(10'000'000, 'p');
     model.append(huge);
-    model.append(std::string("/bad\xff\xfe utf8", 13));
+    model.append(std::string("/bad\xff\xfe utf8"));
     model.publish();
     const QString shown = model.data(model.index(0), Qt::DisplayRole).toString();
     EXPECT_LE(shown.size(), PathListModel::kShownBytes + 1);
