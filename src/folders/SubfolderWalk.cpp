@@ -137,7 +137,9 @@ public:
                     if (!entry.isDirectory) continue;
                     with_.yield.yield();
                     if (!AcceptName(entry.name)) continue;
-                    Folder below{folder.path + separator + entry.name + '/', entry.isLink};
+                    Folder below;
+                    below.path = folder.path + separator + entry.name + '/';
+                    below.throughLink = entry.isLink;
                     below.present = below.path.size() < kPathLimit;
                     next.push_back(std::move(below));
                 }
@@ -193,7 +195,10 @@ Level WalkFolders(const WalkServices& with, const FolderCollection& folders, boo
     Walk walk(with, keepListings);
     Level given;
     given.reserve(folders.size());
-    for (const std::string& path : folders) given.push_back(Folder{path});
+    for (const std::string& path : folders) {
+        given.emplace_back();
+        given.back().path = path;
+    }
 
     Level level;
     walk.enterLevel(given, true, level);
