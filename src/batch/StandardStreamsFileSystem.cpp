@@ -1,6 +1,7 @@
 #include "batch/StandardStreamsFileSystem.h"
 
 #include "batch/BatchOptions.h"
+#include "platform/FdFiles.h"
 #include "platform/RuntimeError.h"
 
 #include <cerrno>
@@ -11,23 +12,11 @@ namespace tally::batch {
 namespace {
 
 // Standard input is read through a duplicate, so closing the list file leaves fd 0 alone.
-class StandardInput : public InputFile {
-public:
-    StandardInput() : fd_(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3)) {
-        if (fd_ < 0) throw systemError(errno);
-    }
-    ~StandardInput() override { ::close(fd_); }
-    std::size_t read(char* buffer, std::size_t size) override {
-        for (;;) {
-            const ssize_t got = ::read(fd_, buffer, size);
-            if (got >= 0) return static_cast<std::size_t>(got);
-            if (errno != EINTR) throw systemError(errno);
-        }
-    }
-
-private:
-    int fd_;
-};
+int DuplicateStandardInput() {
+    const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) throw systemError(errno);
+    return fd;
+}
 
 // Standard output cannot be replaced, only written: what is written goes out in large
 // pieces, and commit() sends the rest. A stream has no earlier content to protect.
@@ -42,18 +31,9 @@ public:
 private:
     static constexpr std::size_t kFlushAt = 1 << 16;
     void flush() {
-        std::size_t done = 0;
-        while (done < buffer_.size()) {
-            const ssize_t put = ::write(STDOUT_FILENO, buffer_.data() + done, buffer_.size() - done);
-            if (put < 0) {
-                if (errno == EINTR) continue;
-                const int err = errno;
-                buffer_.clear();
-                throw systemError(err);
-            }
-            done += static_cast<std::size_t>(put);
-        }
-        buffer_.clear();
+        std::string pending;
+        pending.swap(buffer_);
+        WriteAll(STDOUT_FILENO, pending.data(), pending.size());
     }
     std::string buffer_;
 };
@@ -81,7 +61,7 @@ bool StandardStreamsFileSystem::isOpenableFile(const std::string& path) {
 }
 
 std::unique_ptr<InputFile> StandardStreamsFileSystem::openForReading(const std::string& path) {
-    if (standsIn(path) && stream_ == Stream::Input) return std::make_unique<StandardInput>();
+    if (standsIn(path) && stream_ == Stream::Input) return std::make_unique<FdInputFile>(DuplicateStandardInput());
     if (standsIn(path)) throw systemError(EBADF);
     return real_.openForReading(path);
 }

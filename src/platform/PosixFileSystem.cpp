@@ -1,5 +1,6 @@
 #include "platform/FileSystem.h"
 
+#include "platform/FdFiles.h"
 #include "platform/RuntimeError.h"
 
 #include <cerrno>
@@ -35,22 +36,6 @@ bool nameIsHidden(const std::string& path) {
     return name.size() > 1 && name[0] == '.' && name != "..";
 }
 
-class FdInputFile : public InputFile {
-public:
-    explicit FdInputFile(int fd) : fd_(fd) {}
-    ~FdInputFile() override { ::close(fd_); }
-    std::size_t read(char* buffer, std::size_t size) override {
-        for (;;) {
-            const ssize_t got = ::read(fd_, buffer, size);
-            if (got >= 0) return static_cast<std::size_t>(got);
-            if (errno != EINTR) throw systemError(errno);
-        }
-    }
-
-private:
-    int fd_;
-};
-
 // Writes to a temporary file beside the target and renames it over the target on commit,
 // so readers and a failed save never see a half-written file.
 // Temporary files of replacements under way, so that a program ending in the middle of
@@ -71,17 +56,7 @@ public:
         const std::lock_guard lock(unfinishedMutex);
         unfinishedTempFiles.erase(tempPath_);
     }
-    void write(const char* data, std::size_t size) override {
-        while (size > 0) {
-            const ssize_t put = ::write(fd_, data, size);
-            if (put < 0) {
-                if (errno == EINTR) continue;
-                throw systemError(errno);
-            }
-            data += put;
-            size -= static_cast<std::size_t>(put);
-        }
-    }
+    void write(const char* data, std::size_t size) override { WriteAll(fd_, data, size); }
     void commit() override {
         if (::fchmod(fd_, mode_) != 0 || ::fsync(fd_) != 0) throw systemError(errno);
         const int fd = fd_;
@@ -108,17 +83,7 @@ public:
     ~InPlaceOutputFile() override {
         if (fd_ >= 0) ::close(fd_);
     }
-    void write(const char* data, std::size_t size) override {
-        while (size > 0) {
-            const ssize_t put = ::write(fd_, data, size);
-            if (put < 0) {
-                if (errno == EINTR) continue;
-                throw systemError(errno);
-            }
-            data += put;
-            size -= static_cast<std::size_t>(put);
-        }
-    }
+    void write(const char* data, std::size_t size) override { WriteAll(fd_, data, size); }
     void commit() override {
         const int fd = fd_;
         fd_ = -1;

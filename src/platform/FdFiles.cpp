@@ -1,0 +1,32 @@
+#include "platform/FdFiles.h"
+
+#include "platform/RuntimeError.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace tally {
+
+void WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t put = ::write(fd, data, size);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            throw systemError(errno);
+        }
+        data += put;
+        size -= static_cast<std::size_t>(put);
+    }
+}
+
+FdInputFile::~FdInputFile() { ::close(fd_); }
+
+std::size_t FdInputFile::read(char* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t got = ::read(fd_, buffer, size);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) throw systemError(errno);
+    }
+}
+
+}  // namespace tally
