@@ -26,6 +26,8 @@ public:
 
     std::size_t size() const { return store_.size(); }
     std::string text(std::size_t row) const { return store_.text(row); }
+    /// Valid until the list next changes.
+    std::string_view view(std::size_t row) const { return store_.view(row); }
     /// A copy of every entry, for tests and tools.
     std::vector<std::string> texts() const;
     void setHeader(QString header);

@@ -48,8 +48,8 @@ std::string PathListView::text(int index) const {
 }
 
 void PathListView::copyText(int index, std::string& into) const {
-    checkListIndex(index, model_.texts().size());
-    into.assign(model_.texts()[static_cast<std::size_t>(index - 1)]);
+    checkListIndex(index, model_.size());
+    into.assign(model_.view(static_cast<std::size_t>(index - 1)));
 }
 
 void PathListView::setText(int index, std::string text) {
