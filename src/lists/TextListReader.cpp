@@ -32,20 +32,19 @@ public:
     void finish();
 
 private:
-    void endItem() {
-        items_.push_back(std::move(current_));
-        current_.clear();
-    }
+    void endItem() { ends_.push_back(bytes_.size()); }
     void endRawLine() {
         endItem();
-        complete_ = items_.size();
+        complete_ = ends_.size();
         atRawLineStart_ = true;
     }
 
     PathList& list_;
-    std::vector<std::string> items_;
-    std::size_t complete_ = 0;  // items_[0, complete_) belong to finished raw lines
-    std::string current_;
+    // Items packed end to end: item k is bytes_[ends_[k-1], ends_[k]); the bytes after the
+    // last end are the item being read. One buffer instead of a string per item.
+    std::string bytes_;
+    std::vector<std::size_t> ends_;
+    std::size_t complete_ = 0;  // items [0, complete_) belong to finished raw lines
     // Nothing of a raw line has been read yet, so the end of the file adds no item.
     bool atRawLineStart_ = true;
     // The last chunk ended with CR: an LF at the start of the next belongs to it.
@@ -74,7 +73,7 @@ void ItemSplitter::feed(const char* data, std::size_t size) {
         if (nextLf < p) nextLf = find(p, end, '\n');
         const char* stop = std::min(nextCr, nextLf);
         if (stop > p) {
-            current_.append(p, stop);
+            bytes_.append(p, stop);
             atRawLineStart_ = false;
         }
         p = stop;
@@ -94,19 +93,14 @@ void ItemSplitter::feed(const char* data, std::size_t size) {
 
 void ItemSplitter::publishCompleteLines() {
     if (complete_ == 0) return;
-    if (complete_ == items_.size()) {
-        std::vector<std::string> batch;
-        batch.swap(items_);
-        complete_ = 0;
-        list_.appendMany(std::move(batch));
-        return;
-    }
-    const auto split = items_.begin() + static_cast<std::ptrdiff_t>(complete_);
-    std::vector<std::string> batch(std::make_move_iterator(items_.begin()),
-                                   std::make_move_iterator(split));
-    items_.erase(items_.begin(), split);
+    const std::size_t publishedBytes = ends_[complete_ - 1];
+    list_.appendPacked(std::string_view(bytes_.data(), publishedBytes),
+                       std::span<const std::size_t>(ends_.data(), complete_));
+    // Keep what belongs to the raw line still being read, moved to the front.
+    bytes_.erase(0, publishedBytes);
+    ends_.erase(ends_.begin(), ends_.begin() + static_cast<std::ptrdiff_t>(complete_));
+    for (std::size_t& end : ends_) end -= publishedBytes;
     complete_ = 0;
-    list_.appendMany(std::move(batch));
 }
 
 void ItemSplitter::finish() {

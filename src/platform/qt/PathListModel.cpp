@@ -66,6 +66,17 @@ void PathListModel::appendMany(std::vector<std::string> texts) {
     schedulePublish();
 }
 
+void PathListModel::appendPacked(std::string_view bytes, std::span<const std::size_t> ends) {
+    if (ends.empty()) return;
+    store_.reserve(store_.size() + ends.size());
+    std::size_t start = 0;
+    for (const std::size_t end : ends) {
+        store_.append(bytes.substr(start, end - start));
+        start = end;
+    }
+    schedulePublish();
+}
+
 void PathListModel::setText(std::size_t row, std::string text) {
     publish();
     store_.set(row, text);

@@ -5,7 +5,9 @@
 
 #include <QAbstractListModel>
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tally {
@@ -34,6 +36,7 @@ public:
 
     void append(std::string text);
     void appendMany(std::vector<std::string> texts);
+    void appendPacked(std::string_view bytes, std::span<const std::size_t> ends);
     void setText(std::size_t row, std::string text);
     void remove(std::size_t row);
     void clear();
