@@ -7,6 +7,9 @@
 #include "platform/PathList.h"
 
 #include <algorithm>
+#include <deque>
+#include <span>
+#include <string_view>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -21,30 +24,41 @@ constexpr std::size_t kReadSize = std::size_t{1} << 20;
 // Turns the bytes of a list file, in chunks of any size, into items. Items are held back
 // until their raw line is complete, so a read failure in the middle of a raw line adds
 // none of its pieces, as though the line had never been read.
+//
+// An item that lies wholly inside the chunk just read is handed on as a view into it; only
+// items that span chunks, or wait for the rest of their raw line, are copied.
 class ItemSplitter {
 public:
     explicit ItemSplitter(PathList& list) : list_(list) {}
 
     void feed(const char* data, std::size_t size);
-    /// Appends the items of every complete raw line in one batch.
+    /// Appends the items of every complete raw line in one batch; then the chunk may go.
     void publishCompleteLines();
     /// The end of the file: an unfinished raw line is complete now.
     void finish();
 
 private:
-    void endItem() { ends_.push_back(bytes_.size()); }
-    void endRawLine() {
-        endItem();
-        complete_ = ends_.size();
+    void endItem(const char* from, const char* to) {
+        if (partial_.empty()) {
+            items_.emplace_back(from, static_cast<std::size_t>(to - from));
+        } else {
+            partial_.append(from, to);
+            kept_.push_back(std::move(partial_));
+            partial_.clear();
+            items_.emplace_back(kept_.back());
+        }
+    }
+    void endRawLine(const char* from, const char* to) {
+        endItem(from, to);
+        complete_ = items_.size();
         atRawLineStart_ = true;
     }
 
     PathList& list_;
-    // Items packed end to end: item k is bytes_[ends_[k-1], ends_[k]); the bytes after the
-    // last end are the item being read. One buffer instead of a string per item.
-    std::string bytes_;
-    std::vector<std::size_t> ends_;
-    std::size_t complete_ = 0;  // items [0, complete_) belong to finished raw lines
+    std::vector<std::string_view> items_;
+    std::deque<std::string> kept_;  // the bytes of items that outlive their chunk
+    std::string partial_;           // the start of an item the next chunk finishes
+    std::size_t complete_ = 0;      // items_[0, complete_) belong to finished raw lines
     // Nothing of a raw line has been read yet, so the end of the file adds no item.
     bool atRawLineStart_ = true;
     // The last chunk ended with CR: an LF at the start of the next belongs to it.
@@ -72,40 +86,52 @@ void ItemSplitter::feed(const char* data, std::size_t size) {
         if (nextCr < p) nextCr = find(p, end, '\r');
         if (nextLf < p) nextLf = find(p, end, '\n');
         const char* stop = std::min(nextCr, nextLf);
-        if (stop > p) {
-            bytes_.append(p, stop);
+        if (stop == end) {
+            partial_.append(p, end);
             atRawLineStart_ = false;
+            break;
         }
-        p = stop;
-        if (p == end) break;
-        if (*p == '\n') {
-            endItem();
+        if (*stop == '\n') {
+            endItem(p, stop);
             atRawLineStart_ = false;
-            ++p;
+            p = stop + 1;
             continue;
         }
-        endRawLine();
-        ++p;
+        endRawLine(p, stop);
+        p = stop + 1;
         if (p == end) afterCr_ = true;
         else if (*p == '\n') ++p;
     }
 }
 
 void ItemSplitter::publishCompleteLines() {
-    if (complete_ == 0) return;
-    const std::size_t publishedBytes = ends_[complete_ - 1];
-    list_.appendPacked(std::string_view(bytes_.data(), publishedBytes),
-                       std::span<const std::size_t>(ends_.data(), complete_));
-    // Keep what belongs to the raw line still being read, moved to the front.
-    bytes_.erase(0, publishedBytes);
-    ends_.erase(ends_.begin(), ends_.begin() + static_cast<std::ptrdiff_t>(complete_));
-    for (std::size_t& end : ends_) end -= publishedBytes;
-    complete_ = 0;
+    if (complete_ > 0) {
+        list_.appendViews(std::span<const std::string_view>(items_.data(), complete_));
+        items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(complete_));
+        complete_ = 0;
+    }
+    // What is left waits for the rest of its raw line: copy it out of the chunk.
+    std::deque<std::string> kept;
+    for (std::string_view& item : items_) {
+        kept.emplace_back(item);
+        item = kept.back();
+    }
+    kept_.swap(kept);
 }
 
 void ItemSplitter::finish() {
-    if (!atRawLineStart_) endRawLine();
-    publishCompleteLines();
+    if (!atRawLineStart_) {
+        const std::string last = std::move(partial_);
+        partial_.clear();
+        kept_.push_back(last);
+        items_.emplace_back(kept_.back());
+        complete_ = items_.size();
+    }
+    if (complete_ > 0) {
+        list_.appendViews(std::span<const std::string_view>(items_.data(), complete_));
+        items_.clear();
+        complete_ = 0;
+    }
 }
 
 }  // namespace

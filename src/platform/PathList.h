@@ -25,10 +25,9 @@ public:
     virtual void append(std::string text) = 0;
     /// Appends a whole batch at once (one notification for a shown list).
     virtual void appendMany(std::vector<std::string> texts) = 0;
-    /// Appends entries packed end to end, as a reader collects them: entry k is
-    /// bytes[ends[k-1], ends[k]) (from 0 for the first). A list that stores its entries
-    /// packed takes them without a string per entry.
-    virtual void appendPacked(std::string_view bytes, std::span<const std::size_t> ends);
+    /// Appends copies of the viewed texts, as a reader finds them in its buffer. A list that
+    /// packs its entries takes them without a string per entry.
+    virtual void appendViews(std::span<const std::string_view> texts);
     virtual void remove(int index) = 0;
     virtual void clear() = 0;
     /// The selected entry's index, or 0 when none is selected.

@@ -10,7 +10,7 @@ const char* PathStore::store(std::string_view text) {
     if (text.empty()) return "";
     if (text.size() > kBlockSize / 4) {
         // A huge entry gets a block of its own, so that it never wastes a shared one.
-        auto block = std::make_unique<char[]>(text.size());
+        auto block = std::make_unique_for_overwrite<char[]>(text.size());
         std::memcpy(block.get(), text.data(), text.size());
         const char* data = block.get();
         // Keep the open shared block last.
@@ -18,7 +18,7 @@ const char* PathStore::store(std::string_view text) {
         return data;
     }
     if (blockUsed_ + text.size() > kBlockSize) {
-        blocks_.push_back(std::make_unique<char[]>(kBlockSize));
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
         blockUsed_ = 0;
     }
     char* data = blocks_.back().get() + blockUsed_;

@@ -2,6 +2,7 @@
 // blocks, with one small record per entry.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -24,7 +25,11 @@ public:
     void set(std::size_t row, std::string_view text);
     void remove(std::size_t row);
     void clear();
-    void reserve(std::size_t entries) { entries_.reserve(entries); }
+    /// Room for at least this many entries; grows geometrically, so that reserving a little
+    /// more for every batch never copies the whole index again and again.
+    void reserve(std::size_t entries) {
+        if (entries > entries_.capacity()) entries_.reserve(std::max(entries, 2 * entries_.capacity()));
+    }
 
 private:
     struct Entry {

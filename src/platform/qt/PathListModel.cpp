@@ -66,14 +66,10 @@ void PathListModel::appendMany(std::vector<std::string> texts) {
     schedulePublish();
 }
 
-void PathListModel::appendPacked(std::string_view bytes, std::span<const std::size_t> ends) {
-    if (ends.empty()) return;
-    store_.reserve(store_.size() + ends.size());
-    std::size_t start = 0;
-    for (const std::size_t end : ends) {
-        store_.append(bytes.substr(start, end - start));
-        start = end;
-    }
+void PathListModel::appendViews(std::span<const std::string_view> texts) {
+    if (texts.empty()) return;
+    store_.reserve(store_.size() + texts.size());
+    for (const std::string_view text : texts) store_.append(text);
     schedulePublish();
 }
 

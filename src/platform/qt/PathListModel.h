@@ -36,7 +36,7 @@ public:
 
     void append(std::string text);
     void appendMany(std::vector<std::string> texts);
-    void appendPacked(std::string_view bytes, std::span<const std::size_t> ends);
+    void appendViews(std::span<const std::string_view> texts);
     void setText(std::size_t row, std::string text);
     void remove(std::size_t row);
     void clear();

@@ -52,9 +52,7 @@ public:
     void setText(int index, std::string text) override;
     void append(std::string text) override { model_.append(std::move(text)); }
     void appendMany(std::vector<std::string> texts) override { model_.appendMany(std::move(texts)); }
-    void appendPacked(std::string_view bytes, std::span<const std::size_t> ends) override {
-        model_.appendPacked(bytes, ends);
-    }
+    void appendViews(std::span<const std::string_view> texts) override { model_.appendViews(texts); }
     void remove(int index) override;
     void clear() override { model_.clear(); }
     int selectedIndex() const override;
