@@ -191,8 +191,11 @@ private:
 }  // namespace
 
 int RunBatch(const BatchOptions& options, Console& console) {
-    Run run(options, console);
-    return run();
+    // The lists may hold millions of entries. Freeing them one by one just before the
+    // process ends takes time and gives nothing back, so the run is left for the end of
+    // the process to take; the static keeps it reachable for leak checkers.
+    static Run* const run = new Run(options, console);
+    return (*run)();
 }
 
 }  // namespace tally::batch

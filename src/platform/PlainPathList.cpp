@@ -1,5 +1,7 @@
 #include "platform/PlainPathList.h"
 
+#include <algorithm>
+
 namespace tally {
 
 std::string PlainPathList::text(int index) const {
@@ -24,6 +26,12 @@ void PlainPathList::appendMany(std::vector<std::string> texts) {
     }
     texts_.insert(texts_.end(), std::make_move_iterator(texts.begin()),
                   std::make_move_iterator(texts.end()));
+}
+
+void PlainPathList::appendViews(std::span<const std::string_view> texts) {
+    if (texts.size() > texts_.capacity() - texts_.size())
+        texts_.reserve(std::max(texts_.size() + texts.size(), 2 * texts_.capacity()));
+    for (const std::string_view text : texts) texts_.emplace_back(text);
 }
 
 void PlainPathList::remove(int index) {

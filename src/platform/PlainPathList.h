@@ -16,6 +16,7 @@ public:
     void setText(int index, std::string text) override;
     void append(std::string text) override { texts_.push_back(std::move(text)); }
     void appendMany(std::vector<std::string> texts) override;
+    void appendViews(std::span<const std::string_view> texts) override;
     void remove(int index) override;
     void clear() override;
     int selectedIndex() const override { return selected_; }
