@@ -20,6 +20,7 @@ namespace tally {
 namespace {
 
 using testing::FakeFileSystem;
+using testing::MakeSocketFile;
 using testing::TempTree;
 
 std::vector<std::string> Names(const NameArray& names) {
@@ -33,17 +34,6 @@ std::vector<std::string> Sorted(std::vector<std::string> names) {
     return names;
 }
 
-// A socket file at the path; the descriptor is closed again at once, the file stays.
-bool MakeSocketFile(const std::string& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (fd < 0 || path.size() >= sizeof address.sun_path) return false;
-    std::copy(path.begin(), path.end(), address.sun_path);
-    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return bound;
-}
 
 // Every kind of entry a folder can hold, once.
 struct MixedFolder {

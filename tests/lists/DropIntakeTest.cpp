@@ -17,6 +17,7 @@
 namespace tally {
 namespace {
 
+using testing::MakeSocketFile;
 using testing::TempTree;
 using testing::TestDesk;
 
@@ -49,16 +50,6 @@ Texts Drop(TestDesk& desk, const Texts& paths) {
     return desk.files.texts();
 }
 
-bool MakeSocketFile(const std::string& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (fd < 0 || path.size() >= sizeof address.sun_path) return false;
-    std::copy(path.begin(), path.end(), address.sun_path);
-    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return bound;
-}
 
 TEST(TakeInDrop, FilesGoInAsDeliveredAndFoldersAsTheFilesOfTheirTreeInWalkOrder) {
     TempTree tree;

@@ -29,6 +29,10 @@ private:
     std::string root_;
 };
 
+/// Makes a socket file at the path (the descriptor is closed again at once, the file
+/// stays); false when the path is too long for a socket address or binding fails.
+bool MakeSocketFile(const std::string& path);
+
 /// Reads a whole file as bytes; throws when it cannot.
 std::string ReadWholeFile(const std::string& path);
 
