@@ -49,7 +49,8 @@ class FileSystem {
 public:
     virtual ~FileSystem() = default;
 
-    /// stat() succeeds: a file, a folder or anything else, links followed.
+    /// The path names something (stat() would succeed): a file, a folder or anything else,
+    /// links followed.
     virtual bool exists(const std::string& path) = 0;
     /// stat() succeeds and names a directory, links followed.
     virtual bool isDirectory(const std::string& path) = 0;
