@@ -267,8 +267,9 @@ std::unique_ptr<OutputFile> PosixFileSystem::replaceFile(const std::string& requ
         ::free(resolved);
     }
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw systemError(EISDIR);
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    const bool replacing = ::stat(path.c_str(), &st) == 0;
+    if (replacing && S_ISDIR(st.st_mode)) throw systemError(EISDIR);
+    if (replacing && !S_ISREG(st.st_mode)) {
         // O_NONBLOCK so that a FIFO nobody reads refuses at once instead of hanging.
         const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) throw systemError(errno);
@@ -277,7 +278,6 @@ std::unique_ptr<OutputFile> PosixFileSystem::replaceFile(const std::string& requ
     }
     // Keep the permissions of the file being replaced; a new file gets the usual ones.
     mode_t mode = 0666;
-    const bool replacing = ::stat(path.c_str(), &st) == 0;
     if (replacing) {
         mode = st.st_mode & 07777;
         if (::access(path.c_str(), W_OK) != 0) throw systemError(errno);
