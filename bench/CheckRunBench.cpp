@@ -73,25 +73,32 @@ double plainStatLoop(const Workload& w, std::size_t& existing) {
 
 }  // namespace
 
-// The fakes answer for the person; the file system is the real one, not the recording fake.
-Platform withFileSystem(Platform p, FileSystem& fs) {
-    return Platform{p.messages, p.dialog, p.folderBrowser, p.shell, p.settings, fs, p.yield, p.random,
-                    p.applicationPath};
-}
+// The real window, started and shown; the fakes answer for the person, and the file
+// system is the real one, not the recording fake.
+struct BenchWindow {
+    BenchWindow() : window(withRealFileSystem(fakes.platform("/nonexistent"), fs)) {
+        window.formLoad();
+        window.show();
+        QApplication::processEvents();
+    }
+    static Platform withRealFileSystem(Platform p, FileSystem& fs) {
+        return Platform{p.messages, p.dialog, p.folderBrowser, p.shell, p.settings, fs, p.yield,
+                        p.random, p.applicationPath};
+    }
+    testing::FakePlatform fakes;
+    PosixFileSystem fs;
+    MainWindow window;
+};
 
 // The whole program's resident memory with one list of a million 60-byte paths shown.
 int memoryRun(long total) {
-    testing::FakePlatform fakes;
-    PosixFileSystem fs;
-    MainWindow window(withFileSystem(fakes.platform("/nonexistent"), fs));
-    window.formLoad();
-    window.show();
-    QApplication::processEvents();
+    BenchWindow bench;
+    MainWindow& window = bench.window;
     const double before = bench::residentMiB();
     bench::Stopwatch clock;
     {
         std::vector<std::string> paths;
-                for (long i = 0; i < total; ++i) {
+        for (long i = 0; i < total; ++i) {
             // Fed in batches, as the list-file reader does, so that no second copy of the
             // whole list is ever alive.
             if (paths.size() == 65536) {
@@ -129,12 +136,8 @@ int main(int argc, char** argv) {
     std::printf("Preparing %ld paths under %s ...\n", total, root.c_str());
     Workload work = makeWorkload(root, total);
 
-    testing::FakePlatform fakes;
-    PosixFileSystem fs;
-    MainWindow window(withFileSystem(fakes.platform("/nonexistent"), fs));
-    window.formLoad();
-    window.show();
-    QApplication::processEvents();
+    BenchWindow bench;
+    MainWindow& window = bench.window;
 
     // Showing a million paths: append, announce, paint.
     const double before = bench::residentMiB();

@@ -16,18 +16,11 @@ namespace tally {
 namespace {
 
 using namespace std::string_literals;
+using testing::FolderNames;
 using testing::ReadWholeFile;
 using testing::TempTree;
 using testing::TestDesk;
 using Items = std::vector<std::string>;
-
-std::vector<std::string> FolderNames(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST(WriteResults, WritesEachEntryAsItIsThenCrLf) {
     const std::size_t buffer = ResultsWriter::kBufferSize;

@@ -18,6 +18,7 @@ namespace tally {
 namespace {
 
 using namespace std::string_literals;
+using testing::FolderNames;
 using testing::ReadWholeFile;
 using testing::TempTree;
 using testing::TestDesk;
@@ -35,14 +36,6 @@ const SaveButton kButtons[] = {
     {"Exist list", SaveExistList, &TestDesk::exist, &TestDesk::missing, tags::PushButton6},
     {"Missing list", SaveMissingList, &TestDesk::missing, &TestDesk::exist, tags::PushButton1},
 };
-
-std::vector<std::string> FolderNames(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The label of each "Application Error" box, in order.
 std::vector<int> ReportedLines(const TestDesk& desk, const char* tag) {

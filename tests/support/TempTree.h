@@ -33,6 +33,9 @@ private:
 /// stays); false when the path is too long for a socket address or binding fails.
 bool MakeSocketFile(const std::string& path);
 
+/// The names in a folder, sorted: to see that nothing was left behind.
+std::vector<std::string> FolderNames(const std::string& folder);
+
 /// Reads a whole file as bytes; throws when it cannot.
 std::string ReadWholeFile(const std::string& path);
 
