@@ -9,6 +9,11 @@
 #   <prefix>/bin/tally-check           needs nothing beside it
 #   <prefix>/share/applications/       the desktop entry, so that menus list the program
 #   <prefix>/share/icons/hicolor/      the icon, in the folder of its size
+#   <prefix>/share/man/man1/           the manual pages of both commands, compressed
+#   <prefix>/share/bash-completion/, zsh/, fish/
+#                                      tally-check's completion for the three shells
+#   <prefix>/share/doc/lorvane-tally-desk/
+#                                      the copyright file and the Debian changelog
 
 include(GNUInstallDirs)
 
@@ -73,20 +78,104 @@ foreach(png IN LISTS tally_icons)
   endif()
 endforeach()
 
+# The Debian changelog names the package's version and release date: the manual pages carry
+# that date, and the package that version.
+set(tally_changelog ${PROJECT_SOURCE_DIR}/docs/debian/changelog)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${tally_changelog})
+file(READ ${tally_changelog} tally_changelog_text)
+if(NOT tally_changelog_text MATCHES "^lorvane-tally-desk \\(([^)]+)-([^)-]+)\\)")
+  message(FATAL_ERROR "${tally_changelog} does not begin with a lorvane-tally-desk entry")
+endif()
+set(TALLY_DEBIAN_UPSTREAM ${CMAKE_MATCH_1})
+set(TALLY_DEBIAN_RELEASE ${CMAKE_MATCH_2})
+if(NOT TALLY_DEBIAN_UPSTREAM STREQUAL PROJECT_VERSION)
+  message(WARNING "${tally_changelog} begins with version ${TALLY_DEBIAN_UPSTREAM}, the project "
+                  "is ${PROJECT_VERSION}: add an entry for it")
+endif()
+if(NOT tally_changelog_text MATCHES "\n -- [^\n]*>  [A-Za-z]+, ([0-9]+) ([A-Za-z]+) ([0-9]+) ")
+  message(FATAL_ERROR "${tally_changelog}: no date in the first entry's trailer line")
+endif()
+set(tally_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND tally_months ${CMAKE_MATCH_2} tally_month)
+math(EXPR tally_month "${tally_month} + 1")
+string(LENGTH "${tally_month}" tally_month_digits)
+string(LENGTH "${CMAKE_MATCH_1}" tally_day_digits)
+if(tally_month_digits EQUAL 1)
+  set(tally_month 0${tally_month})
+endif()
+set(tally_day ${CMAKE_MATCH_1})
+if(tally_day_digits EQUAL 1)
+  set(tally_day 0${tally_day})
+endif()
+set(TALLY_MAN_DATE "${CMAKE_MATCH_3}-${tally_month}-${tally_day}")
+
+# The manual pages and the changelog are installed compressed, as Debian wants them; gzip -n
+# leaves out the name and time, so the same sources give the same bytes.
+find_program(TALLY_GZIP gzip REQUIRED)
+set(tally_doc_dir ${PROJECT_BINARY_DIR}/doc)
+set(tally_man_pages)
+foreach(page tally-check lorvane-tally-desk)
+  configure_file(${PROJECT_SOURCE_DIR}/docs/man/${page}.1.in ${tally_doc_dir}/${page}.1 @ONLY)
+  add_custom_command(OUTPUT ${tally_doc_dir}/${page}.1.gz
+    COMMAND ${TALLY_GZIP} -9nkf ${page}.1
+    DEPENDS ${tally_doc_dir}/${page}.1
+    WORKING_DIRECTORY ${tally_doc_dir}
+    COMMENT "Compressing the manual page ${page}(1)"
+    VERBATIM)
+  list(APPEND tally_man_pages ${tally_doc_dir}/${page}.1.gz)
+endforeach()
+configure_file(${tally_changelog} ${tally_doc_dir}/changelog.Debian COPYONLY)
+add_custom_command(OUTPUT ${tally_doc_dir}/changelog.Debian.gz
+  COMMAND ${TALLY_GZIP} -9nkf changelog.Debian
+  DEPENDS ${tally_doc_dir}/changelog.Debian
+  WORKING_DIRECTORY ${tally_doc_dir}
+  COMMENT "Compressing the Debian changelog"
+  VERBATIM)
+add_custom_target(installed_docs ALL DEPENDS ${tally_man_pages} ${tally_doc_dir}/changelog.Debian.gz)
+
+install(FILES ${tally_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/debian/copyright
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/lorvane-tally-desk)
+# What only the Debian package carries: its changelog, and the lintian findings it answers
+# for. A plain `cmake --install` leaves this component out; the package takes it in below.
+install(FILES ${tally_doc_dir}/changelog.Debian.gz
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/lorvane-tally-desk
+  COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/debian/lintian-overrides RENAME lorvane-tally-desk
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+  COMPONENT debian EXCLUDE_FROM_ALL)
+
+# Shell completion for tally-check, where each shell looks for the completion of a command
+# it meets (bash-completion loads it on first use).
+set(tally_completion ${PROJECT_SOURCE_DIR}/resources/completion)
+install(FILES ${tally_completion}/bash/tally-check
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${tally_completion}/zsh/_tally-check
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES ${tally_completion}/fish/tally-check.fish
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+
 # The Debian package: `cpack -G DEB` in the build folder.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lorvane-tally-desk)
 set(CPACK_PACKAGE_VENDOR Quorvanta)
 set(CPACK_PACKAGE_CONTACT "Quorvanta <support@quorvanta.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tell which files and folders of a path list exist")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Lorvane Tally Desk for Marked Path Lists builds a Files list and a Folders list \
-from file dialogs, folder trees, drag and drop and plain-text list files, tests every path, \
-and saves the paths that exist and those that do not as text files. The package also holds \
-tally-check, the same check for scripts and servers without a display.")
+# Lines of at most 80 characters, as the package's control file wants them.
+set(CPACK_PACKAGE_DESCRIPTION [[
+Lorvane Tally Desk for Marked Path Lists tells which files and folders of a
+long list exist. Its window builds a Files list and a Folders list from file
+dialogs, folder trees, drag and drop and plain-text list files, tests every
+path, and saves the paths that exist and those that do not as text files.
+Lists range from a few paths up to millions.
+
+The package also holds tally-check, the same check for scripts and servers
+without a display, which reads and writes LF- and NUL-terminated lists.]])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# A Debian revision, as in the changelog: the package is built apart from its source.
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${TALLY_DEBIAN_RELEASE})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.quorvanta.example/")
 # The window asks for Arial by name; Liberation Sans has the same metrics, so the fixed
@@ -100,4 +189,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
       "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), libstdc++6, libc6")
 endif()
+# One package: everything a plain install holds, and the Debian component.
+set(CPACK_INSTALL_CMAKE_PROJECTS
+    "${PROJECT_BINARY_DIR};${PROJECT_NAME};ALL;/"
+    "${PROJECT_BINARY_DIR};${PROJECT_NAME};debian;/")
 include(CPack)

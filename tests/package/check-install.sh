@@ -76,6 +76,88 @@ fi
         cmp -s "$source_dir/resources/$png" "$prefix/share/pixmaps/lorvane-tally-desk.png" ||
         fail "icon $png ($size) not installed"
 done
+# The manual pages, compressed, and each renders without a warning from man.
+for page in tally-check lorvane-tally-desk; do
+    man_page=$prefix/share/man/man1/$page.1.gz
+    [ -f "$man_page" ] || fail "no manual page $page(1)"
+    gzip -t "$man_page" || fail "$page(1) is not a valid gzip file"
+    if command -v man >/dev/null; then
+        LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$man_page" >"$work/$page.txt" 2>"$work/$page.err" ||
+            fail "man could not show $page(1)"
+        [ ! -s "$work/$page.err" ] || { cat "$work/$page.err" >&2; fail "man warns about $page(1)"; }
+        grep -q '^NAME' "$work/$page.txt" || fail "$page(1) renders without a NAME section"
+    else
+        echo "no man: $page(1) not rendered"
+    fi
+done
+if [ -f "$work/tally-check.txt" ]; then
+    # Every option that --help names is documented in the manual page.
+    for option in $("$prefix/bin/tally-check" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+        grep -q -- "$option" "$work/tally-check.txt" || fail "tally-check(1) does not document $option"
+    done
+fi
+
+# Shell completion for tally-check, where each shell looks for it.
+completion=$prefix/share/bash-completion/completions/tally-check
+[ -f "$completion" ] || fail "no bash completion"
+[ -f "$prefix/share/zsh/vendor-completions/_tally-check" ] || fail "no zsh completion"
+[ -f "$prefix/share/fish/vendor_completions.d/tally-check.fish" ] || fail "no fish completion"
+bash_completion=/usr/share/bash-completion/bash_completion
+if [ -f "$bash_completion" ] && command -v bash >/dev/null; then
+    mkdir -p "$work/complete/folder" && : >"$work/complete/file"
+    # Loads, registers itself, completes an option and offers only folders to --add-folder.
+    (cd "$work/complete" && bash -c '
+        . "$1"; . "$2"
+        complete -p tally-check | grep -q "_tally_check" || { echo "not registered"; exit 1; }
+        complete_line() {
+            COMP_LINE=$1 COMP_POINT=${#1}
+            read -ra COMP_WORDS <<<"$1"
+            case $1 in *" ") COMP_WORDS+=("") ;; esac
+            COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) COMPREPLY=()
+            _tally_check tally-check "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+            echo "${COMPREPLY[*]}"
+        }
+        [ "$(complete_line "tally-check --nu")" = "--null" ] || { echo "--nu: $(complete_line "tally-check --nu")"; exit 1; }
+        [ "$(complete_line "tally-check --add-folder ")" = "folder" ] ||
+            { echo "--add-folder: $(complete_line "tally-check --add-folder ")"; exit 1; }
+    ' sh "$bash_completion" "$completion") || fail "bash completion does not work"
+else
+    echo "no bash-completion: completion not loaded"
+fi
+if command -v zsh >/dev/null; then
+    zsh -n "$prefix/share/zsh/vendor-completions/_tally-check" || fail "zsh completion does not parse"
+fi
+if command -v fish >/dev/null; then
+    fish -n "$prefix/share/fish/vendor_completions.d/tally-check.fish" || fail "fish completion does not parse"
+fi
+
+# The copyright file in the machine-readable format; the package alone carries its changelog,
+# compressed without a name or time stamp, and its lintian overrides.
+doc=$prefix/share/doc/lorvane-tally-desk
+head -n1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "copyright file missing or not in the machine-readable format"
+overrides=$prefix/share/lintian/overrides/lorvane-tally-desk
+if [ "$mode" = tree ]; then
+    [ ! -e "$doc/changelog.Debian.gz" ] && [ ! -e "$overrides" ] ||
+        fail "a plain install holds the package's own files"
+else
+    [ -f "$overrides" ] || fail "no lintian overrides in the package"
+    [ "$(od -An -tx1 -j3 -N5 "$doc/changelog.Debian.gz" | tr -d ' ')" = 0000000000 ] ||
+        fail "changelog.Debian.gz missing, or compressed with a name or time stamp"
+    changelog_version=$(gzip -dc "$doc/changelog.Debian.gz" | sed -n '1s/^[^ ]* (\([^)]*\)).*/\1/p')
+    [ "$(dpkg-deb -f "$deb" Version)" = "$changelog_version" ] ||
+        fail "package version $(dpkg-deb -f "$deb" Version), changelog $changelog_version"
+    if command -v lintian >/dev/null; then
+        # Errors fail; other findings are shown. Lintian's own note about running as root
+        # is no finding.
+        lintian --fail-on error "$deb" >"$work/lintian.txt" 2>&1 ||
+            { cat "$work/lintian.txt" >&2; fail "lintian finds errors"; }
+        grep -v '^running with root privileges' "$work/lintian.txt" || true
+    else
+        echo "no lintian: package not examined"
+    fi
+fi
+
 if command -v ldd >/dev/null; then
     ! ldd "$app/lorvane-tally-desk" | grep 'not found' || fail "the window misses libraries"
 fi
