@@ -15,6 +15,7 @@
 #include "platform/FdFiles.h"
 #include "platform/RuntimeError.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -202,9 +203,29 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// An access ACL extends the mode; a new file would not carry the same one.
-bool HasAccessAcl(int fd) {
-    return ::fgetxattr(fd, "system.posix_acl_access", nullptr, 0) > 0;
+// The names of a file's extended attributes (ACLs, labels, capabilities, the user's own),
+// sorted; a new file would carry only those its folder gives every file.
+std::vector<std::string> AttributeNames(int fd) {
+    std::vector<std::string> names;
+    std::string list;
+    for (;;) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size <= 0) return names;
+        list.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::flistxattr(fd, list.data(), list.size());
+        if (got >= 0) {
+            list.resize(static_cast<std::size_t>(got));
+            break;
+        }
+        if (errno != ERANGE) return names;  // grew meanwhile: ask again
+    }
+    for (std::size_t at = 0; at < list.size();) {
+        const std::size_t end = list.find('\0', at);
+        names.push_back(list.substr(at, end - at));
+        at = end == std::string::npos ? list.size() : end + 1;
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // Copies the whole content of `from` over the start of `to` and cuts `to` to its size,
@@ -337,12 +358,13 @@ std::unique_ptr<TempFile> TwinFor(const Folder& folder, const std::string& name,
                                   const struct stat& st) {
     struct stat named;
     // The name itself is the file (no link, no other file since it was opened), its only
-    // name, the user's own, with no ACL that a new file would lack.
+    // name, the user's own.
     if (::fstatat(folder.fd->get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(named.st_mode) || !SameFile(named, st) || st.st_nlink != 1 ||
-        st.st_uid != ::geteuid() || HasAccessAcl(fd))
+        st.st_uid != ::geteuid())
         return nullptr;
-    // The folder lets the user make a file of the same owner, group and mode.
+    // The folder lets the user make a file of the same owner, group, mode and kinds of
+    // extended attributes.
     std::unique_ptr<TempFile> twin = TempFile::create(folder, 0600);
     if (!twin) return nullptr;
     struct stat made;
@@ -352,7 +374,8 @@ std::unique_ptr<TempFile> TwinFor(const Folder& folder, const std::string& name,
     if (::fchmod(twin->fd(), st.st_mode & 07777) != 0 || ::fstat(twin->fd(), &made) != 0)
         return nullptr;
     if (made.st_uid != st.st_uid || made.st_gid != st.st_gid ||
-        (made.st_mode & 07777) != (st.st_mode & 07777) || HasAccessAcl(twin->fd()))
+        (made.st_mode & 07777) != (st.st_mode & 07777) ||
+        AttributeNames(twin->fd()) != AttributeNames(fd))
         return nullptr;
     return twin;
 }

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -51,6 +52,9 @@ TEST(TallyCheckSignal, StoppedMidSaveLeavesNoTemporaryFile) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            // Behind the test in the processor's queue, so that the test is quick to
+            // signal once the save has begun.
+            ::setpriority(PRIO_PROCESS, 0, 10);
             const int null = ::open("/dev/null", O_RDWR);
             ::dup2(null, 0);
             ::dup2(null, 1);

@@ -15,6 +15,8 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -204,6 +206,37 @@ TEST(ReplaceFile, KeepsWhatTheFileIsToItsUsers) {
 
     if (savedTmp) ::setenv("TMPDIR", savedTmp->c_str(), 1);
     else ::unsetenv("TMPDIR");
+}
+
+// A file rewritten in place that cannot take its new content (here: the process may not
+// make files that large) gets its old content back.
+TEST(ReplaceFile, ARewriteThatFailsPutsTheOldContentBack) {
+    TempTree tree;
+    ::chmod(tree.root().c_str(), 0777);
+    const std::string old(500, 'o');
+    const std::string target = tree.file("out.txt", old);
+    ::chmod(target.c_str(), 0666);
+    ASSERT_EQ(::link(target.c_str(), tree.path("second-name.txt").c_str()), 0);
+
+    const std::optional<std::string> outcome = testing::RunUnprivileged([&] {
+        PosixFileSystem fs;
+        try {
+            auto out = fs.replaceFile(target);
+            const std::string fresh(3000, 'n');
+            out->write(fresh.data(), fresh.size());
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{1000, 1000};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            out->commit();
+            return std::string("saved");
+        } catch (const RuntimeError& e) {
+            return "refused " + std::to_string(e.number());
+        }
+    });
+    EXPECT_EQ(outcome, "refused 75");
+    EXPECT_EQ(tree.read("out.txt"), old);
+    EXPECT_EQ(tree.read("second-name.txt"), old);
+    EXPECT_EQ(Leftovers(tree.root()), std::vector<std::string>());
 }
 
 }  // namespace
