@@ -399,9 +399,10 @@ std::unique_ptr<OutputFile> PosixFileSystem::replaceFile(const std::string& path
     if (target.get() < 0) {
         const int err = errno;
         if (err != ENOENT) throw systemError(err);
-        // Nothing there yet. "name/" could only be a folder.
+        // Nothing there yet. "name/", "." and ".." could only be folders.
         const auto [folderPath, name] = SplitPath(path);
-        if (name.empty()) throw systemError(EISDIR);
+        if (path.empty()) throw systemError(ENOENT);
+        if (name.empty() || name == "." || name == "..") throw systemError(EISDIR);
         const Folder folder = OpenFolder(folderPath);
         struct stat link;
         if (::fstatat(folder.fd->get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
