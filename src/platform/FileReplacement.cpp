@@ -242,8 +242,8 @@ void CopyContent(int from, int to) {
         }
         if (got == 0) break;
         for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::pwrite(to, buffer.get() + done, static_cast<std::size_t>(got - done),
-                                         offset + done);
+            const ssize_t put = ::pwrite(to, buffer.get() + done,
+                                         static_cast<std::size_t>(got - done), offset + done);
             if (put < 0) {
                 if (errno == EINTR) continue;
                 throw systemError(errno);
@@ -286,7 +286,9 @@ public:
     // nothing yet: the file is then made through the link at commit.
     RewritingOutputFile(std::unique_ptr<TempFile> content, std::string path, int target)
         : content_(std::move(content)), path_(std::move(path)), target_(target) {}
-    void write(const char* data, std::size_t size) override { WriteAll(content_->fd(), data, size); }
+    void write(const char* data, std::size_t size) override {
+        WriteAll(content_->fd(), data, size);
+    }
     void commit() override {
         if (::fsync(content_->fd()) != 0) throw systemError(errno);
         const std::lock_guard rewriting(unfinished().rewriting);
@@ -315,7 +317,8 @@ public:
 private:
     void openThroughLink() {
         // The kernel follows the link and makes the file it names, as ">" would.
-        const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        const int fd =
+            ::open(path_.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
         if (fd < 0) throw systemError(errno);
         target_.reset(fd);
         struct stat st;

@@ -30,7 +30,7 @@ TEST(TallyCheckSignal, StoppedMidSaveLeavesNoTemporaryFile) {
     const std::string outFolder = tree.folder("out");
     const std::string list = tree.path("files.txt");
     {
-        // Many missing paths: a results file of about 100 MB, long enough to write that
+        // Many missing paths: a results file of over 100 MB, long enough to write that
         // the signal finds the save under way.
         std::ofstream out(list, std::ios::binary);
         const std::string padding(80, 'x');
@@ -38,42 +38,41 @@ TEST(TallyCheckSignal, StoppedMidSaveLeavesNoTemporaryFile) {
             out << "/nonexistent-tally-check/" << padding << i << "\r\n";
     }
 
-    for (const int sig : {SIGTERM}) {
-        SCOPED_TRACE(sig);
-        const std::string result = outFolder + "/missing.txt";
-        const int watch = ::inotify_init1(IN_CLOEXEC);
-        ASSERT_GE(watch, 0);
-        ASSERT_GE(::inotify_add_watch(watch, outFolder.c_str(), IN_CREATE), 0);
+    const int sig = SIGTERM;
+    const std::string result = outFolder + "/missing.txt";
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, outFolder.c_str(), IN_CREATE), 0);
 
-        std::vector<std::string> args{TALLY_CHECK_PATH, "--quiet", "--files", list, "--missing", result};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            // Behind the test in the processor's queue, so that the test is quick to
-            // signal once the save has begun.
-            ::setpriority(PRIO_PROCESS, 0, 10);
-            const int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::execv(argv[0], argv.data());
-            ::_exit(121);
-        }
-
-        // The first file made in the folder is the save's temporary file.
-        pollfd ready{watch, POLLIN, 0};
-        const int polled = ::poll(&ready, 1, 120'000);
-        ::kill(child, sig);
-        ::close(watch);
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-        EXPECT_EQ(polled, 1) << "no save started";
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
-        EXPECT_EQ(testing::FolderNames(outFolder), std::vector<std::string>());
+    std::vector<std::string> args{TALLY_CHECK_PATH, "--quiet", "--files", list,
+                                  "--missing", result};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Behind the test in the processor's queue, so that the test is quick to
+        // signal once the save has begun.
+        ::setpriority(PRIO_PROCESS, 0, 10);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::execv(argv[0], argv.data());
+        ::_exit(121);
     }
+
+    // The first file made in the folder is the save's temporary file.
+    pollfd ready{watch, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, 120'000);
+    ::kill(child, sig);
+    ::close(watch);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    EXPECT_EQ(polled, 1) << "no save started";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+    EXPECT_EQ(testing::FolderNames(outFolder), std::vector<std::string>());
 }
 
 }  // namespace

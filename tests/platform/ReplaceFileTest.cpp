@@ -106,7 +106,8 @@ TEST(ReplaceFile, KeepsWhatTheFileIsToItsUsers) {
     const std::string tmp = tree.folder("tmp");
     ::chmod(tmp.c_str(), 01777);
     const char* oldTmp = std::getenv("TMPDIR");
-    const std::optional<std::string> savedTmp = oldTmp ? std::optional<std::string>(oldTmp) : std::nullopt;
+    const std::optional<std::string> savedTmp =
+        oldTmp ? std::optional<std::string>(oldTmp) : std::nullopt;
     ::setenv("TMPDIR", tmp.c_str(), 1);
 
     const struct Case {
@@ -126,6 +127,15 @@ TEST(ReplaceFile, KeepsWhatTheFileIsToItsUsers) {
              ::chmod(t.path("closed").c_str(), 0755);
          },
          true, "saved", {{"closed/out.txt", "new\r\n"}}},
+        // Rewriting it in place needs a copy of the old content first.
+        {"a file the user may write but not read, in a folder the user may not write",
+         "closed/out.txt",
+         [](TempTree& t) {
+             t.file("closed/out.txt", "old");
+             ::chmod(t.path("closed/out.txt").c_str(), 0222);
+             ::chmod(t.path("closed").c_str(), 0755);
+         },
+         true, "refused 70", {{"closed/out.txt", "old"}}},
         {"a file with another hard link", "out.txt",
          [](TempTree& t) {
              t.file("out.txt", "old");
@@ -185,10 +195,13 @@ TEST(ReplaceFile, KeepsWhatTheFileIsToItsUsers) {
 
         // A save given up half-way leaves everything as it was.
         std::vector<std::string> contentsBefore;
-        for (const auto& [name, content] : c.contents) contentsBefore.push_back(ContentOf(scene.path(name)));
+        for (const auto& [name, content] : c.contents)
+            contentsBefore.push_back(ContentOf(scene.path(name)));
         save(false);
-        for (std::size_t i = 0; i < c.contents.size(); ++i)
-            EXPECT_EQ(ContentOf(scene.path(c.contents[i].first)), contentsBefore[i]) << c.contents[i].first;
+        for (std::size_t i = 0; i < c.contents.size(); ++i) {
+            const char* name = c.contents[i].first;
+            EXPECT_EQ(ContentOf(scene.path(name)), contentsBefore[i]) << name;
+        }
         EXPECT_EQ(IdentityOf(target), before);
         EXPECT_EQ(Leftovers(scene.root()), std::vector<std::string>());
 
