@@ -4,6 +4,7 @@
 #include "batch/BatchRun.h"
 #include "batch/Console.h"
 #include "batch/ExitCodes.h"
+#include "batch/SignalCleanup.h"
 
 #include <cerrno>
 #include <cstring>
@@ -35,6 +36,7 @@ int PrintAndExit(tally::batch::Console& console, const std::string& text) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    tally::batch::RemoveTemporaryFilesOnSignals();
     using namespace tally::batch;
     const std::vector<std::string> args(argv + 1, argv + argc);
     BatchOptions options;

@@ -21,7 +21,7 @@ namespace {
 
 // Both buttons run this over their own list; only the list and the tag differ.
 //
-// The file is written beside its target and put in place only when every line was
+// The lines go to a temporary file and reach the chosen file only when every line was
 // written, so a save that fails (refused, disk full, folder gone, the list shortened by
 // another command during a yield) reports that once, ends there and leaves any earlier
 // file exactly as it was.

@@ -78,7 +78,10 @@ public:
 
     /// Raises RuntimeError when the file cannot be opened.
     virtual std::unique_ptr<InputFile> openForReading(const std::string& path) = 0;
-    /// Raises RuntimeError when the file cannot be created.
+    /// Writes the file wherever the shell's ">" could, links followed by the kernel, and
+    /// keeps what the file is to its users (its other names, owner, group and mode).
+    /// Raises RuntimeError when the file cannot be written so, or not without putting its
+    /// old content at risk (a file to be rewritten in place that cannot be read).
     virtual std::unique_ptr<OutputFile> replaceFile(const std::string& path) = 0;
 
     /// exists() and isDirectory() may be called from several threads at once, so that a
@@ -110,6 +113,8 @@ public:
 
 /// Removes the temporary files of replacements still under way, for a program that ends
 /// at once in the middle of a save: the files they were to replace stay as they were.
+/// Any thread may call it; while a file is being rewritten in place it waits until the
+/// file holds its old or its new content.
 void DiscardUnfinishedReplacements();
 
 }  // namespace tally

@@ -5,16 +5,11 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <mutex>
-#include <set>
 
 namespace tally {
 namespace {
@@ -36,71 +31,7 @@ bool nameIsHidden(const std::string& path) {
     return name.size() > 1 && name[0] == '.' && name != "..";
 }
 
-// Writes to a temporary file beside the target and renames it over the target on commit,
-// so readers and a failed save never see a half-written file.
-// Temporary files of replacements under way, so that a program ending in the middle of
-// one can remove them.
-std::mutex unfinishedMutex;
-std::set<std::string> unfinishedTempFiles;
-
-class ReplacingOutputFile : public OutputFile {
-public:
-    ReplacingOutputFile(int fd, std::string tempPath, std::string target, mode_t mode)
-        : fd_(fd), tempPath_(std::move(tempPath)), target_(std::move(target)), mode_(mode) {
-        const std::lock_guard lock(unfinishedMutex);
-        unfinishedTempFiles.insert(tempPath_);
-    }
-    ~ReplacingOutputFile() override {
-        if (fd_ >= 0) ::close(fd_);
-        if (!committed_) ::unlink(tempPath_.c_str());
-        const std::lock_guard lock(unfinishedMutex);
-        unfinishedTempFiles.erase(tempPath_);
-    }
-    void write(const char* data, std::size_t size) override { WriteAll(fd_, data, size); }
-    void commit() override {
-        if (::fchmod(fd_, mode_) != 0 || ::fsync(fd_) != 0) throw systemError(errno);
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) throw systemError(errno);
-        if (::rename(tempPath_.c_str(), target_.c_str()) != 0) throw systemError(errno);
-        committed_ = true;
-    }
-
-private:
-    int fd_;
-    std::string tempPath_;
-    std::string target_;
-    mode_t mode_;
-    bool committed_ = false;
-};
-
-// A device or a FIFO is written where it is: it keeps no content that a failed save could
-// spoil, and renaming a file over it would put a plain file where the device node was
-// (as root, over /dev/null for everyone).
-class InPlaceOutputFile : public OutputFile {
-public:
-    explicit InPlaceOutputFile(int fd) : fd_(fd) {}
-    ~InPlaceOutputFile() override {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    void write(const char* data, std::size_t size) override { WriteAll(fd_, data, size); }
-    void commit() override {
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) throw systemError(errno);
-    }
-
-private:
-    int fd_;
-};
-
 }  // namespace
-
-void DiscardUnfinishedReplacements() {
-    const std::lock_guard lock(unfinishedMutex);
-    for (const std::string& temp : unfinishedTempFiles) ::unlink(temp.c_str());
-    unfinishedTempFiles.clear();
-}
 
 bool PosixFileSystem::exists(const std::string& path) {
     // access(F_OK) succeeds exactly when stat() would (the same lookup, links followed)
@@ -256,42 +187,6 @@ std::unique_ptr<InputFile> PosixFileSystem::openForReading(const std::string& pa
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return std::make_unique<FdInputFile>(fd);
-}
-
-std::unique_ptr<OutputFile> PosixFileSystem::replaceFile(const std::string& requested) {
-    if (hasNul(requested)) throw systemError(ENOENT);
-    // Saving onto a symbolic link replaces the file it points to, not the link.
-    std::string path = requested;
-    if (char* resolved = ::realpath(requested.c_str(), nullptr)) {
-        path = resolved;
-        ::free(resolved);
-    }
-    struct stat st;
-    const bool replacing = ::stat(path.c_str(), &st) == 0;
-    if (replacing && S_ISDIR(st.st_mode)) throw systemError(EISDIR);
-    if (replacing && !S_ISREG(st.st_mode)) {
-        // O_NONBLOCK so that a FIFO nobody reads refuses at once instead of hanging.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0) throw systemError(errno);
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        return std::make_unique<InPlaceOutputFile>(fd);
-    }
-    // Keep the permissions of the file being replaced; a new file gets the usual ones.
-    mode_t mode = 0666;
-    if (replacing) {
-        mode = st.st_mode & 07777;
-        if (::access(path.c_str(), W_OK) != 0) throw systemError(errno);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode &= ~mask;
-    }
-    const std::size_t slash = path.rfind('/');
-    std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
-                       ".tally-save-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) throw systemError(errno);
-    return std::make_unique<ReplacingOutputFile>(fd, temp, path, mode);
 }
 
 }  // namespace tally
