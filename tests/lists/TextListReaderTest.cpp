@@ -2,6 +2,7 @@
 
 #include "app/CommandContext.h"
 
+#include "platform/LargePageBuffer.h"
 #include "platform/RuntimeError.h"
 #include "support/TempTree.h"
 #include "support/TestDesk.h"
@@ -21,6 +22,9 @@ using namespace std::string_literals;
 using testing::TempTree;
 using testing::TestDesk;
 using Items = std::vector<std::string>;
+
+// The reader's read size: the tests put line ends and items across its boundaries.
+constexpr std::size_t kReadSize = LargePageBuffer::kSize;
 
 std::string AllByteValues() {
     std::string bytes;
@@ -141,10 +145,10 @@ TEST(LoadTextListFile, TellsWhenTheWindowsRulesMetAFinalBareLf) {
 
 TEST(LoadTextListFile, LineEndsSplitAcrossLargeReadsStayOneLineEnd) {
     TempTree tree;
-    const std::size_t mib = std::size_t{1} << 20;
-    const std::string first(mib - 1, 'x');
-    const std::string second(mib, 'y');
-    // Both CR LF pairs straddle a boundary of the reader's 1 MiB reads.
+    const std::size_t read = kReadSize;
+    const std::string first(read - 1, 'x');
+    const std::string second(read, 'y');
+    // Both CR LF pairs straddle a boundary of the reader's reads.
     const std::string content = first + "\r\n" + second.substr(2) + "\r\n" + "z";
     TestDesk desk;
     LoadTextListFile(desk.ctx, desk.files, tree.file("big.txt", content));
@@ -154,14 +158,14 @@ TEST(LoadTextListFile, LineEndsSplitAcrossLargeReadsStayOneLineEnd) {
 // Files of several reads in which one raw line runs across read boundaries: LF-only
 // stretches, an item longer than a read, items cut by a read's end.
 TEST(LoadTextListFile, LongRawLinesAcrossManyReadsGiveEachItemOnce) {
-    const std::size_t mib = std::size_t{1} << 20;
+    const std::size_t read = kReadSize;
     Items lfLines;
     std::string lfOnly;
-    for (int i = 0; lfOnly.size() < 3 * mib; ++i) {
+    for (int i = 0; lfOnly.size() < 3 * read; ++i) {
         lfLines.push_back("/p/" + std::string(static_cast<std::size_t>(i % 131), 'q') + std::to_string(i));
         lfOnly += lfLines.back() + "\n";
     }
-    const std::string huge(mib + mib / 2, 'h');
+    const std::string huge(read + read / 2, 'h');
     const auto join = [](std::initializer_list<Items> parts) {
         Items all;
         for (const Items& part : parts) all.insert(all.end(), part.begin(), part.end());
@@ -182,12 +186,17 @@ TEST(LoadTextListFile, LongRawLinesAcrossManyReadsGiveEachItemOnce) {
         {"LF-terminated", ListFormat::LfTerminated, lfOnly + huge, join({lfLines, {huge}})},
     };
     TempTree tree;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TestDesk desk;
-        desk.ctx.listFormat = c.format;
-        LoadTextListFile(desk.ctx, desk.files, tree.file("big.txt", c.content));
-        EXPECT_TRUE(desk.files.texts() == c.items) << desk.files.count() << " items";
+    // Whole reads, and the shorter ones a pipe gives: a raw line's part of a read is kept
+    // in place or copied out by its size.
+    for (const std::size_t piece : {std::size_t{0}, std::size_t{100} << 10, read / 2 + read / 4}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", read pieces of " + std::to_string(piece));
+            TestDesk desk;
+            desk.ctx.listFormat = c.format;
+            desk.fs.readPieceSize = piece;
+            LoadTextListFile(desk.ctx, desk.files, tree.file("big.txt", c.content));
+            EXPECT_TRUE(desk.files.texts() == c.items) << desk.files.count() << " items";
+        }
     }
 }
 
@@ -249,10 +258,10 @@ TEST(LoadTextListFile, AListFileThatCannotBeReadRaisesWithoutBlocking) {
 }
 
 TEST(LoadTextListFile, AFailedReadKeepsTheCompleteLinesAndClosesTheFile) {
-    const std::size_t mib = std::size_t{1} << 20;
+    const std::size_t read = kReadSize;
     Items lfLines;
     std::string lfOnly;
-    for (int i = 0; lfOnly.size() < 2 * mib; ++i) {
+    for (int i = 0; lfOnly.size() < 2 * read + read / 2; ++i) {
         lfLines.push_back("/l/" + std::to_string(i));
         lfOnly += lfLines.back() + "\n";
     }
@@ -270,9 +279,9 @@ TEST(LoadTextListFile, AFailedReadKeepsTheCompleteLinesAndClosesTheFile) {
         // Fails after "a CR LF b CR LF c LF": the raw line "c LF d" was not read completely.
         {"raw line cut after an LF", ListFormat::WindowText, "a\r\nb\r\nc\nd\r\ne\r\n", 8, 3, {"a", "b"}},
         {"LF-only raw line cut after two reads", ListFormat::WindowText,
-         "a\r" + lfOnly + "z\r\n" + lfOnly, static_cast<long>(mib + mib / 2), 0, {"a"}},
-        {"the next LF-only raw line cut", ListFormat::WindowText,
-         "a\r" + lfOnly + "z\r\n" + lfOnly, static_cast<long>(3 * mib), 0, withLfLines},
+         "a\r" + lfOnly + "z\r\n" + lfOnly, static_cast<long>(2 * read), 0, {"a"}},
+        {"the next LF-only raw line cut", ListFormat::WindowText, "a\r" + lfOnly + "z\r\n" + lfOnly,
+         static_cast<long>(lfOnly.size() + 2 * read), 0, withLfLines},
         {"LF: the item cut", ListFormat::LfTerminated, "a\nb\ncd\n", 6, 1, {"a", "b"}},
         {"NUL: the item cut", ListFormat::NulTerminated, "a\0b\0cd\0"s, 5, 2, {"a", "b"}},
     };
