@@ -3,14 +3,12 @@
 #include "app/CommandContext.h"
 #include "check/ExistenceTests.h"
 #include "platform/FileSystem.h"
-#include "platform/LargePageBuffer.h"
 #include "platform/MessageBox.h"
 #include "platform/PathList.h"
 
 #include <cstring>
 #include <deque>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -18,8 +16,9 @@
 namespace tally {
 namespace {
 
-// Large reads keep a million-line file to a few dozen system calls.
-constexpr std::size_t kReadSize = LargePageBuffer::kSize;
+using ReadBuffer = std::unique_ptr<char[]>;
+
+constexpr std::size_t kReadSize = kListFileReadSize;
 // The part of an open raw line in a read is copied out when it fills less than half the
 // buffer (the tail of a file with CR, a read from a pipe); a larger one keeps the whole
 // buffer instead, and the next read gets a new one. A kept buffer is at least half used.
@@ -51,7 +50,7 @@ public:
 
     /// Appends the items of every raw line the chunk completes. It may keep the buffer
     /// (leaving `buffer` empty) when a long raw line is still open at its end.
-    void feed(std::optional<LargePageBuffer>& buffer, std::size_t size);
+    void feed(ReadBuffer& buffer, std::size_t size);
     /// The end of the file: an unfinished raw line is complete now.
     void finish();
 
@@ -62,16 +61,16 @@ public:
 private:
     // One chunk's part of the open raw line.
     struct HeldPart {
-        std::optional<LargePageBuffer> buffer;  // the read buffer the part lies in, or
+        ReadBuffer buffer;                      // the read buffer the part lies in, or
         std::string copy;                       // the part's bytes
         std::size_t offset = 0;
         std::size_t size = 0;
         std::string_view bytes() const {
-            return buffer ? std::string_view(buffer->data() + offset, size) : std::string_view(copy);
+            return buffer ? std::string_view(buffer.get() + offset, size) : std::string_view(copy);
         }
     };
 
-    void holdRest(std::optional<LargePageBuffer>& buffer, const char* from, const char* end);
+    void holdRest(ReadBuffer& buffer, const char* from, const char* end);
     // Ends the open raw line with its `last` part, from the current chunk.
     void publishHeld(std::string_view last);
     // The items, or the start of an item, in one part of the open raw line.
@@ -91,9 +90,9 @@ private:
     char beforeLast_ = 0;
 };
 
-void ItemSplitter::feed(std::optional<LargePageBuffer>& buffer, std::size_t size) {
+void ItemSplitter::feed(ReadBuffer& buffer, std::size_t size) {
     if (size == 0) return;
-    const char* const data = buffer->data();
+    const char* const data = buffer.get();
     beforeLast_ = size > 1 ? data[size - 2] : last_;
     last_ = data[size - 1];
 
@@ -139,15 +138,14 @@ void ItemSplitter::split(const char* from, const char* to) {
     }
 }
 
-void ItemSplitter::holdRest(std::optional<LargePageBuffer>& buffer, const char* from, const char* end) {
+void ItemSplitter::holdRest(ReadBuffer& buffer, const char* from, const char* end) {
     HeldPart& part = held_.emplace_back();
     const auto size = static_cast<std::size_t>(end - from);
     if (size < kCopyLimit) {
         part.copy.assign(from, size);
     } else {
-        part.offset = static_cast<std::size_t>(from - buffer->data());
+        part.offset = static_cast<std::size_t>(from - buffer.get());
         part.buffer = std::move(buffer);
-        buffer.reset();
     }
     part.size = size;
 }
@@ -193,11 +191,11 @@ ListFileSummary LoadTextListFile(CommandContext& ctx, PathList& list, const std:
         return {};
     }
     const std::unique_ptr<InputFile> file = ctx.fs.openForReading(path);
-    std::optional<LargePageBuffer> buffer;
+    ReadBuffer buffer;
     ItemSplitter splitter(list, ctx.listFormat);
     for (;;) {
-        if (!buffer) buffer.emplace();
-        const std::size_t got = file->read(buffer->data(), kReadSize);
+        if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(kReadSize);
+        const std::size_t got = file->read(buffer.get(), kReadSize);
         if (got == 0) break;
         splitter.feed(buffer, got);
     }

@@ -1,12 +1,16 @@
 // Reading a text list file, one path per line, into a list exactly as the lines stand.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace tally {
 
 struct CommandContext;
 class PathList;
+
+/// The size of the reader's reads: a million-line file takes a few dozen of them.
+inline constexpr std::size_t kListFileReadSize = std::size_t{1} << 20;
 
 /// What the reader noticed about a list file it read to its end.
 struct ListFileSummary {

@@ -2,7 +2,6 @@
 
 #include "app/CommandContext.h"
 
-#include "platform/LargePageBuffer.h"
 #include "platform/RuntimeError.h"
 #include "support/TempTree.h"
 #include "support/TestDesk.h"
@@ -24,7 +23,7 @@ using testing::TestDesk;
 using Items = std::vector<std::string>;
 
 // The reader's read size: the tests put line ends and items across its boundaries.
-constexpr std::size_t kReadSize = LargePageBuffer::kSize;
+constexpr std::size_t kReadSize = kListFileReadSize;
 
 std::string AllByteValues() {
     std::string bytes;
