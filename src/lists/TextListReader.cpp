@@ -3,12 +3,14 @@
 #include "app/CommandContext.h"
 #include "check/ExistenceTests.h"
 #include "platform/FileSystem.h"
+#include "platform/LargePageBuffer.h"
 #include "platform/MessageBox.h"
 #include "platform/PathList.h"
 
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -16,9 +18,13 @@
 namespace tally {
 namespace {
 
-using ReadBuffer = std::unique_ptr<char[]>;
+// Read buffers lie on large pages: a file without CR keeps every buffer it was read into
+// until its one raw line ends, and a few dozen large pages fault in far faster than the
+// tens of thousands of small ones that hold the same bytes.
+using ReadBuffer = std::optional<LargePageBuffer>;
 
 constexpr std::size_t kReadSize = kListFileReadSize;
+static_assert(kReadSize == LargePageBuffer::kSize);
 // The part of an open raw line in a read is copied out when it fills less than half the
 // buffer (the tail of a file with CR, a read from a pipe); a larger one keeps the whole
 // buffer instead, and the next read gets a new one. A kept buffer is at least half used.
@@ -66,7 +72,7 @@ private:
         std::size_t offset = 0;
         std::size_t size = 0;
         std::string_view bytes() const {
-            return buffer ? std::string_view(buffer.get() + offset, size) : std::string_view(copy);
+            return buffer ? std::string_view(buffer->data() + offset, size) : std::string_view(copy);
         }
     };
 
@@ -92,7 +98,7 @@ private:
 
 void ItemSplitter::feed(ReadBuffer& buffer, std::size_t size) {
     if (size == 0) return;
-    const char* const data = buffer.get();
+    const char* const data = buffer->data();
     beforeLast_ = size > 1 ? data[size - 2] : last_;
     last_ = data[size - 1];
 
@@ -144,8 +150,9 @@ void ItemSplitter::holdRest(ReadBuffer& buffer, const char* from, const char* en
     if (size < kCopyLimit) {
         part.copy.assign(from, size);
     } else {
-        part.offset = static_cast<std::size_t>(from - buffer.get());
+        part.offset = static_cast<std::size_t>(from - buffer->data());
         part.buffer = std::move(buffer);
+        buffer.reset();
     }
     part.size = size;
 }
@@ -194,8 +201,8 @@ ListFileSummary LoadTextListFile(CommandContext& ctx, PathList& list, const std:
     ReadBuffer buffer;
     ItemSplitter splitter(list, ctx.listFormat);
     for (;;) {
-        if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(kReadSize);
-        const std::size_t got = file->read(buffer.get(), kReadSize);
+        if (!buffer) buffer.emplace();
+        const std::size_t got = file->read(buffer->data(), kReadSize);
         if (got == 0) break;
         splitter.feed(buffer, got);
     }

@@ -10,7 +10,7 @@ struct CommandContext;
 class PathList;
 
 /// The size of the reader's reads: a million-line file takes a few dozen of them.
-inline constexpr std::size_t kListFileReadSize = std::size_t{1} << 20;
+inline constexpr std::size_t kListFileReadSize = std::size_t{2} << 20;
 
 /// What the reader noticed about a list file it read to its end.
 struct ListFileSummary {
