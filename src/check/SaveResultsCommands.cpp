@@ -55,7 +55,7 @@ void SaveResultsList(CommandContext& ctx, PathList& list, const char* tag) {
     std::optional<ResultsWriter> writer;
     trap.step(130, [&] {
         file = ctx.fs.replaceFile(name);
-        writer.emplace(*file);
+        writer.emplace(*file, ctx.listFormat);
     });
     bool everyLineWritten = false;
     if (writer) {
