@@ -64,7 +64,7 @@ struct Interrupted {};
 struct Settings {
     unsigned delayUs = 1000;
     int runs = 3;
-    double longRun = 8.0;  // a first run longer than this is not repeated
+    double longRun = 5.0;  // a first run longer than this is not repeated
     std::vector<double> caches{0.0, 3.0};
     std::vector<std::string> jobs{"check", "walk", "drop"};
     int foldersPerLevel = 10;  // 1 + 10 + 100 + 1000 = 1,111 folders, four levels
@@ -376,7 +376,7 @@ std::vector<Job> makeJobs(const std::string& tallyCheck, const std::vector<std::
     return {
         {"check", "tally-check --files", ours({"--files", l}), 1,
          {peer("C stat loop, one thread", STATLOOP_PATH, {l}),
-          peer("xargs -P 64 stat", "xargs", {"-d", "\n", "-n", "16", "-P", "64", "-a", l, "stat", "--"}, {123}),
+          peer("xargs -P 64 -n 16 stat", "xargs", {"-d", "\n", "-n", "16", "-P", "64", "-a", l, "stat", "--"}, {123}),
           peer("C stat loop, 64 threads", STATLOOP_PATH, {"-j", "64", l}),
           // The system's Python, not a version manager's shim that costs half a second to start.
           peer("Python os.path.isfile loop", fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
@@ -462,7 +462,7 @@ void usage(const char* program) {
         "pass-through that makes every request wait (1000 us by default).\n"
         "  --caches   seconds the kernel keeps entries and attributes, 0 = off (default 0,3)\n"
         "  --only     jobs among check, walk, drop (default all)\n"
-        "  --runs     best of N runs (default 3); a first run over --long seconds (8) is not repeated\n"
+        "  --runs     best of N runs (default 3); a first run over --long seconds (5) is not repeated\n"
         "Environment: TALLY_CHECK (binary to time), TALLY_CHECK_ARGS (extra arguments).\n",
         program);
 }
@@ -522,7 +522,8 @@ int benchmark(const Settings& settings) {
     for (const auto& a : tallyArgs) shownArgs += " " + a;
     std::printf("Shared storage: every request waits %u us; a tree of %zu folders, four levels, with %zu files;\n"
                 "%d listed paths, half there. tally-check: %s%s\n"
-                "Best of %d runs (one when a run takes over %.0f s), each on a fresh mount; ratio = tally-check / peer.\n",
+                "Best of %d runs (one when a run takes over %.0f s), each on a fresh mount; ratio = tally-check / peer;\n"
+                "requests = those latencyfs answered in that run (a lookup counts as a getattr).\n",
                 settings.delayUs, tree.folders.size(), tree.files.size(), settings.paths, tallyCheck.c_str(),
                 shownArgs.c_str(), settings.runs, settings.longRun);
 
@@ -533,6 +534,16 @@ int benchmark(const Settings& settings) {
             if (const std::string why = mount.mount(); !why.empty()) {
                 std::printf("SharedStorageBench skipped: mounting latencyfs failed: %s\n", why.c_str());
                 break;
+            }
+            if (cache == 0) {
+                // What one round trip really costs here: the wait plus serving it, which grows
+                // when the machine is busy.
+                constexpr int kAsked = 200;
+                const auto start = Clock::now();
+                struct stat st {};
+                for (int i = 0; i < kAsked; ++i) ::stat(point.c_str(), &st);
+                const double each = std::chrono::duration<double>(Clock::now() - start).count() / kAsked;
+                std::printf("One request, asked alone: %.3f ms\n", each * 1000);
             }
             mount.unmount();
             std::printf("\n== %s ==\n%-7s %-30s %9s %9s %8s  %s\n", cacheLabel(cache).c_str(), "job", "program",
@@ -584,7 +595,7 @@ int main(int argc, char** argv) {
     struct sigaction action {};
     action.sa_handler = onSignal;
     ::sigemptyset(&action.sa_mask);
-    for (const int s : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(s, &action, nullptr);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::sigaction(s, &action, nullptr);
     try {
         return benchmark(parse(argc, argv));
     } catch (const Interrupted&) {
