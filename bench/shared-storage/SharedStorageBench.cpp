@@ -8,7 +8,8 @@
 // the kernel's caches.
 //
 // Usage: SharedStorageBench [--delay-us N] [--runs N] [--long SECONDS] [--caches LIST]
-//                           [--only JOBS] [--folders-per-level N] [--files N] [--paths N]
+//                           [--only JOBS] [--reference-only] [--folders-per-level N] [--files N]
+//                           [--paths N]
 // Environment: TALLY_CHECK names the tally-check to time (default: the one built here);
 //              TALLY_CHECK_ARGS adds arguments to each of its runs (split at blanks).
 // Needs /dev/fuse and the right to mount (root, or fusermount3); otherwise it says so and
@@ -67,6 +68,7 @@ struct Settings {
     double longRun = 5.0;  // a first run longer than this is not repeated
     std::vector<double> caches{0.0, 3.0};
     std::vector<std::string> jobs{"check", "walk", "drop"};
+    bool referenceOnly = false;  // time only the peer each target is set against
     int foldersPerLevel = 10;  // 1 + 10 + 100 + 1000 = 1,111 folders, four levels
     int files = 5000;
     int paths = 2000;
@@ -457,11 +459,15 @@ struct Verdict {
 void usage(const char* program) {
     std::printf(
         "Usage: %s [--delay-us N] [--runs N] [--long SECONDS] [--caches S,S...] [--only JOB,JOB...]\n"
-        "          [--folders-per-level N] [--files N] [--paths N]\n"
+        "          [--reference-only] [--folders-per-level N] [--files N] [--paths N]\n"
         "Times tally-check against find, bfs, fd, xargs stat, C and Python loops on a FUSE\n"
         "pass-through that makes every request wait (1000 us by default).\n"
-        "  --caches   seconds the kernel keeps entries and attributes, 0 = off (default 0,3)\n"
+        "  --caches   seconds the kernel keeps entries, attributes and missing names, 0 = off\n"
+        "             (default 0,3)\n"
         "  --only     jobs among check, walk, drop (default all)\n"
+        "  --reference-only  time only the peer each target is set against\n"
+        "  --folders-per-level, --files, --paths  size of the tree (10: 1,111 folders; 5000) and\n"
+        "             of the list (2000)\n"
         "  --runs     best of N runs (default 3); a first run over --long seconds (5) is not repeated\n"
         "Environment: TALLY_CHECK (binary to time), TALLY_CHECK_ARGS (extra arguments).\n",
         program);
@@ -481,7 +487,13 @@ Settings parse(int argc, char** argv) {
         else if (arg == "--folders-per-level") s.foldersPerLevel = std::max(1, std::stoi(value()));
         else if (arg == "--files") s.files = std::max(1, std::stoi(value()));
         else if (arg == "--paths") s.paths = std::max(2, std::stoi(value()));
-        else if (arg == "--only") s.jobs = splitAt(value(), ',');
+        else if (arg == "--only") {
+            s.jobs = splitAt(value(), ',');
+            for (const auto& job : s.jobs)
+                if (job != "check" && job != "walk" && job != "drop")
+                    throw std::invalid_argument("unknown job '" + job + "' (check, walk, drop)");
+        }
+        else if (arg == "--reference-only") s.referenceOnly = true;
         else if (arg == "--caches") {
             s.caches.clear();
             for (const auto& c : splitAt(value(), ',')) s.caches.push_back(std::stod(c));
@@ -556,6 +568,7 @@ int benchmark(const Settings& settings) {
                             ours.requests, "", ours.note.c_str());
                 std::fflush(stdout);
                 for (const auto& p : job.peers) {
+                    if (settings.referenceOnly && p.name != job.referencePeer) continue;
                     if (p.argv.empty()) {
                         std::printf("%-7s %-30s %9s %9s %8s  skipped: %s not installed\n", "", p.name.c_str(), "-",
                                     "-", "-", p.missingProgram.c_str());
