@@ -132,13 +132,17 @@ Tree makeTree(const fs::path& source, const Settings& settings) {
     return tree;
 }
 
-// Half the paths are files of the tree, half a name beside one of them that is not there.
+// Half the paths are files of the tree; of the other half, one in two names a file beside
+// one of them that is not there (found missing at the last step of the path), the other a
+// file in a top folder that is not there (found missing at the first step).
 void writeCheckList(const fs::path& list, const fs::path& mount, const Tree& tree, int paths) {
     std::ofstream out(list);
     const std::size_t step = std::max<std::size_t>(1, tree.files.size() / std::max(1, paths / 2));
     for (int i = 0; i < paths; ++i) {
         const std::string& file = tree.files[(static_cast<std::size_t>(i / 2) * step) % tree.files.size()];
-        out << (mount / file).string() << (i % 2 == 0 ? "" : ".gone") << '\n';
+        if (i % 2 == 0) out << (mount / file).string() << '\n';
+        else if (i % 4 == 1) out << (mount / file).string() << ".gone\n";
+        else out << (mount / "gone" / file).string() << '\n';
     }
 }
 
@@ -166,6 +170,7 @@ int waitFor(pid_t pid) {
 
 // Runs argv with standard output to /dev/null and standard error to errorFile.
 Outcome run(const std::vector<std::string>& argv, const fs::path& errorFile) {
+    throwIfInterrupted();
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -183,6 +188,7 @@ Outcome run(const std::vector<std::string>& argv, const fs::path& errorFile) {
         ::_exit(127);
     }
     runningChild = pid;
+    if (interruptedBy) ::kill(pid, SIGTERM);  // the signal came before the child was known
     Outcome outcome;
     outcome.exitCode = waitFor(pid);
     outcome.seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -533,7 +539,8 @@ int benchmark(const Settings& settings) {
     std::string shownArgs;
     for (const auto& a : tallyArgs) shownArgs += " " + a;
     std::printf("Shared storage: every request waits %u us; a tree of %zu folders, four levels, with %zu files;\n"
-                "%d listed paths, half there. tally-check: %s%s\n"
+                "%d listed paths, half there (the missing ones beside a file or under a missing folder).\n"
+                "tally-check: %s%s\n"
                 "Best of %d runs (one when a run takes over %.0f s), each on a fresh mount; ratio = tally-check / peer;\n"
                 "requests = those latencyfs answered in that run (a lookup counts as a getattr).\n",
                 settings.delayUs, tree.folders.size(), tree.files.size(), settings.paths, tallyCheck.c_str(),
