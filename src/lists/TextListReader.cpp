@@ -142,10 +142,14 @@ void LoadTextListFile(CommandContext& ctx, PathList& list, const std::string& pa
         return;
     }
     const std::unique_ptr<InputFile> file = ctx.fs.openForReading(path);
+    ReadTextList(*file, list);
+}
+
+void ReadTextList(InputFile& file, PathList& list) {
     const auto buffer = std::make_unique_for_overwrite<char[]>(kReadSize);
     ItemSplitter splitter(list);
     for (;;) {
-        const std::size_t got = file->read(buffer.get(), kReadSize);
+        const std::size_t got = file.read(buffer.get(), kReadSize);
         if (got == 0) break;
         splitter.feed(buffer.get(), got);
         splitter.publishCompleteLines();

@@ -6,6 +6,7 @@
 namespace tally {
 
 struct CommandContext;
+class InputFile;
 class PathList;
 
 /// Appends the items of the list file at `path` to the end of `list`, byte for byte:
@@ -21,5 +22,9 @@ class PathList;
 /// read completely before it stay in the list. The file is closed on every way out.
 /// Never yields.
 void LoadTextListFile(CommandContext& ctx, PathList& list, const std::string& path);
+
+/// The reading half of LoadTextListFile, for a list that is open already (a stream the
+/// caller was handed rather than a file it names): the same items, the same failures.
+void ReadTextList(InputFile& file, PathList& list);
 
 }  // namespace tally

@@ -1,7 +1,14 @@
 // tally-check on small real fixtures: the exact bytes of both result files, standard
 // output and standard error, and the exit status.
+#include "app/CommandContext.h"
 #include "batch/TallyCheckRunner.h"
+#include "check/CheckRun.h"
+#include "folders/AddFoldersCommand.h"
+#include "lists/DropIntake.h"
+#include "platform/FileSystem.h"
 #include "support/TempTree.h"
+#include "support/TestDesk.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +17,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace tally {
 namespace {
@@ -35,7 +43,6 @@ const std::map<std::string, std::string> kFiles = {
 const char* const kFolders[] = {"empty"};
 
 constexpr const char* kSaveTag6 = "in Lorvane_Tally_Desk_Marked2021/08/31.Form1.PushButton6_Click ";
-constexpr const char* kSaveTag1 = "in Lorvane_Tally_Desk_Marked2021/08/31.Form1.PushButton1_Click ";
 
 struct Case {
     const char* name;
@@ -81,8 +88,7 @@ const Case kCases[] = {
       "--exist", "e.txt", "--missing", "m.txt"},
      "", 2,
      "tally-check: nolist.txt: File not found\n"
-     "tally-check: dir: Is a directory (in Lorvane_Tally_Desk_Marked2021/08/31.Form1."
-     "PushButton12_Click at line 118)\n"
+     "tally-check: dir: Is a directory\n"
      "2 exist, 0 do not exist\n",
      "", {{"e.txt", "a.txt\r\nb c.txt\r\n"}, {"m.txt", ""}}},
     {"a folder and every folder below it",
@@ -103,13 +109,18 @@ const Case kCases[] = {
      "No files or folders added.\n", "", {{"e.txt", std::nullopt}, {"old.txt", "earlier results\r\n"}}},
     {"an output that cannot be written fails alone",
      {"--files", "lists/crlf.txt", "--exist", "nodir/e.txt", "--missing", "m.txt"}, "", 2,
-     std::string("tally-check: nodir/e.txt: No such file or directory (") + kSaveTag6 +
-         "at line 130)\n2 exist, 2 do not exist\n",
+     "tally-check: nodir/e.txt: No such file or directory\n2 exist, 2 do not exist\n",
      "", {{"nodir/e.txt", std::nullopt}, {"m.txt", "missing.txt\r\n\r\n"}}},
+    {"verbose errors say where in the window's commands they arose",
+     {"--files", "dir", "--files=-", "--exist", "nodir/e.txt", "--missing", "-", "-v"}, "x\r\n", 2,
+     "tally-check: dir: Is a directory (in Lorvane_Tally_Desk_Marked2021/08/31.Form1."
+     "PushButton3_Click at line 118)\n"
+     "tally-check: nodir/e.txt: No such file or directory (" + std::string(kSaveTag6) +
+         "at line 130)\n0 exist, 1 do not exist\n",
+     "x\r\n", {}},
     {"a folder as output is refused and left alone",
      {"--files", "lists/crlf.txt", "--missing", "empty", "--exist", "e.txt"}, "", 2,
-     std::string("tally-check: empty: Is a directory (") + kSaveTag1 +
-         "at line 130)\n2 exist, 2 do not exist\n",
+     "tally-check: empty: Is a directory\n2 exist, 2 do not exist\n",
      "", {{"e.txt", "a.txt\r\ndir\r\n"}}},
 };
 
@@ -147,8 +158,8 @@ TEST(TallyCheckRun, AFullStandardOutputFails) {
     const auto outcome = RunTallyCheck({"--files", "-", "--exist", "-"}, tree.root(), "a.txt\r\n",
                                        "/dev/full");
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.err, std::string("tally-check: standard output: No space left on device (") +
-                               kSaveTag6 + "at line 140)\n1 exist, 0 do not exist\n");
+    EXPECT_EQ(outcome.err,
+              "tally-check: standard output: No space left on device\n1 exist, 0 do not exist\n");
 }
 
 // "--missing /dev/null" is how a script says it wants no Missing file: a device is written
@@ -193,12 +204,58 @@ TEST(TallyCheckRun, WhatTheUserMayNotReadOrWriteIsAFailure) {
 
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.err,
-              "tally-check: secret.txt: Permission denied (in Lorvane_Tally_Desk_Marked2021/08/31."
-              "Form1.PushButton3_Click at line 118)\n" +
-                  std::string("tally-check: ro/e.txt: Permission denied (") + kSaveTag6 +
-                  "at line 130)\n3 exist, 1 do not exist\n");
+              "tally-check: secret.txt: Permission denied\n"
+              "tally-check: ro/e.txt: Permission denied\n3 exist, 1 do not exist\n");
     EXPECT_FALSE(std::filesystem::exists(tree.path("ro/e.txt")));
     EXPECT_EQ(tree.read("out/m.txt"), "locked/inner.txt\r\n");
+}
+
+// The tool runs the window's own commands on the window's own file system, so a tree the
+// user may only partly enter gives the same lists and the same (no) reports in both: here
+// a folder that can be listed but not searched, whose one subfolder is the first and only
+// folder of its level, and a folder that cannot be listed at all.
+TEST(TallyCheckRun, APartlyClosedTreeGivesWhatTheWindowGives) {
+    TempTree tree;
+    tree.file("walk/a/f.txt", "f");
+    tree.folder("walk/a/deep");
+    tree.file("walk/b/g.txt", "g");
+    tree.file("walk/locked/h.txt", "h");
+    tree.folder("out");
+    for (const auto& [path, mode] : std::map<std::string, mode_t>{
+             {"", 0755}, {"walk", 0755}, {"walk/a", 0644}, {"walk/b", 0755}, {"walk/locked", 0700},
+             {"walk/b/g.txt", 0644}, {"out", 0777}})
+        ASSERT_EQ(::chmod(tree.path(path).c_str(), mode), 0) << path;
+
+    const auto window = testing::RunUnprivileged([&] {
+        if (::chdir(tree.root().c_str()) != 0) return std::string("no chdir");
+        testing::TestDesk desk;
+        PosixFileSystem posix;
+        CommandContext ctx{desk.files, desk.folders, desk.exist, desk.missing, desk.messages,
+                           desk.dialog, desk.folderBrowser, desk.shell, desk.settings, posix,
+                           desk.yield, desk.pointer, desk.reporter, "", ""};
+        desk.folderBrowser.answer = "walk";
+        AddFoldersToList(ctx);
+        TakeInDrop(ctx, {"walk"});
+        StartChecking(ctx);
+        std::string lists;
+        for (const auto& text : desk.messages.texts()) lists += "message: " + text + "\n";
+        for (const PlainPathList* list : {&desk.exist, &desk.missing}) {
+            for (const std::string& path : list->texts()) lists += path + "\r\n";
+            lists += "--\n";
+        }
+        return lists;
+    });
+    ASSERT_TRUE(window.has_value()) << "could not run as an unprivileged user";
+    const auto tool = RunTallyCheck({"--add-folder", "walk", "--drop", "walk", "--exist",
+                                     "out/e.txt", "--missing", "out/m.txt"},
+                                    tree.root(), "", "", true);
+    EXPECT_EQ(tool.status, 0);
+    EXPECT_EQ(tool.err, "4 exist, 0 do not exist\n");
+    EXPECT_EQ(*window, "message: Done.\n" + tree.read("out/e.txt") + "--\n" +
+                           tree.read("out/m.txt") + "--\n");
+    // The walk kept the folders it could list and the one file it could reach.
+    for (const char* path : {"walk/\r\n", "walk/a/\r\n", "walk/b/\r\n", "walk/b/g.txt\r\n"})
+        EXPECT_NE(tree.read("out/e.txt").find(path), std::string::npos) << path;
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST(TallyCheckUsage, UsageErrorsTouchNothing) {
         {{"--files"}, "option '--files' requires an argument"},
         {{"--exist", "old.txt", "stray"}, "unexpected argument 'stray'"},
         {{"--exist", "old.txt", "--missing", "old.txt"},
-         "'--exist' and '--missing' name the same file 'old.txt'"},
+         "'--exist=old.txt' and '--missing=old.txt' name the same file"},
         {{"--files", "-", "--folders", "-", "--exist", "old.txt"},
          "standard input ('-') can be read by one list option only"},
     };
