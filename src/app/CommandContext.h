@@ -1,6 +1,8 @@
 // Everything a command may touch, handed to it as one small struct.
 #pragma once
 
+#include "lists/ListFormat.h"
+
 #include <string>
 
 namespace tally {
@@ -36,6 +38,8 @@ struct CommandContext {
     std::string applicationPath;
     /// The caption of every message box that names none of its own.
     std::string appTitle;
+    /// How list files are read and results files written: the window keeps WindowText.
+    ListFormat listFormat = ListFormat::WindowText;
 };
 
 }  // namespace tally

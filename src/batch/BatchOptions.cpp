@@ -57,9 +57,14 @@ int Jobs(const char* value) {
     return static_cast<int>(jobs);
 }
 
-void CheckWhole(const BatchOptions& options) {
-    if (options.lfLists && options.nulLists)
+// Each format option may be given again, but not both.
+void SetFormat(BatchOptions& options, ListFormat format) {
+    if (options.listFormat != ListFormat::WindowText && options.listFormat != format)
         throw UsageError("options '--lf' and '--null' cannot be given together");
+    options.listFormat = format;
+}
+
+void CheckWhole(const BatchOptions& options) {
     const auto readsStdin = [](const IntakeStep& s) {
         return (s.kind == IntakeKind::Files || s.kind == IntakeKind::Folders) &&
                s.argument == kStandardStream;
@@ -98,8 +103,8 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
         case kDrop: takeIn(IntakeKind::Drop, "drop"); break;
         case kExist: SetOutput(options.existOut, "exist", optarg); break;
         case kMissing: SetOutput(options.missingOut, "missing", optarg); break;
-        case kLf: options.lfLists = true; break;
-        case '0': options.nulLists = true; break;
+        case kLf: SetFormat(options, ListFormat::LfTerminated); break;
+        case '0': SetFormat(options, ListFormat::NulTerminated); break;
         case 'j': options.jobs = Jobs(optarg); break;
         case 'q': options.quiet = true; break;
         case 'v': options.verbose = true; break;

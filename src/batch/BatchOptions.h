@@ -1,6 +1,8 @@
 // The command line of tally-check.
 #pragma once
 
+#include "lists/ListFormat.h"
+
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -32,8 +34,8 @@ struct BatchOptions {
     std::vector<IntakeStep> intake;  ///< in command-line order
     std::optional<std::string> existOut;
     std::optional<std::string> missingOut;
-    bool lfLists = false;   ///< --lf: every list and result ends each path with LF
-    bool nulLists = false;  ///< -0: every list and result ends each path with NUL
+    /// Of every list and result, standard input and output included (--lf, -0).
+    ListFormat listFormat = ListFormat::WindowText;
     int jobs = 0;           ///< file-system questions kept in flight; 0: chosen per file system
     bool quiet = false;
     bool verbose = false;  ///< error lines carry where in the commands they arose

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <new>
+#include <set>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -81,7 +82,8 @@ public:
           messages_(console, subject_, failures_),
           reporter_(console, subject_, failures_, options.verbose),
           ctx_{files_, folders_, exist_, missing_, messages_, dialog_, browser_, shell_, settings_,
-               fs_, yield_, pointer_, reporter_, ProgramFolder(), SetAppTitle()} {}
+               fs_, yield_, pointer_, reporter_, ProgramFolder(), SetAppTitle(),
+               options.listFormat} {}
 
     int operator()() {
         if (!options_.quiet) console_.startProgress([this] { return progress(); });
@@ -124,8 +126,11 @@ private:
                 break;
             }
             dialog_.answerWith(step.argument);
-            if (files) LoadFileListFromTextFile(ctx_);
-            else LoadFolderListFromTextFile(ctx_);
+            const auto loaded = [this](const std::string& path, const ListFileSummary& summary) {
+                hintIfBareLf(path, summary);
+            };
+            if (files) LoadFileListFromTextFile(ctx_, loaded);
+            else LoadFolderListFromTextFile(ctx_, loaded);
             break;
         }
         case IntakeKind::AddFolder: {
@@ -151,7 +156,20 @@ private:
     // has no name to choose; its failures carry the command's tag and label.
     void readStandardInput(const char* tag, PathList& list) {
         ErrorTrap trap(tag, reporter_);
-        trap.step(118, [&] { ReadTextList(*OpenStandardInput(), list); });
+        trap.step(118, [&] {
+            const ListFileSummary summary =
+                ReadTextList(*OpenStandardInput(), list, options_.listFormat);
+            hintIfBareLf("standard input", summary);
+        });
+    }
+
+    // A list written by find, ls or an editor ends its lines in LF alone, and the window's
+    // rules read an empty path after its last one: say once per file how to read it.
+    void hintIfBareLf(const std::string& name, const ListFileSummary& summary) {
+        if (!summary.endsInBareLf || options_.quiet || !hinted_.insert(name).second) return;
+        console_.line("tally-check: " + name +
+                      ": ends in a bare LF, so its last path is empty; use --lf for "
+                      "LF-terminated lists");
     }
 
     bool refused(const std::string& path, bool needFolder) {
@@ -214,6 +232,7 @@ private:
     std::atomic<Phase> phase_{Phase::Intake};
     std::atomic<long> total_{0};
     std::atomic<long> lines_{0};
+    std::set<std::string> hinted_;  ///< list files the bare-LF hint has named
 };
 
 }  // namespace

@@ -8,22 +8,23 @@
 
 namespace tally {
 
-ResultsWriter::ResultsWriter(OutputFile& out)
-    : out_(out), buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
+ResultsWriter::ResultsWriter(OutputFile& out, ListFormat format)
+    : out_(out),
+      lineEnd_(ResultsLineEnd(format)),
+      buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
 
 void ResultsWriter::writeLine(const std::string& text) {
     refuseIfBroken();
-    const std::size_t size = text.size() + 2;
+    const std::size_t size = text.size() + lineEnd_.size();
     if (used_ + size > kBufferSize) flush();
     if (size > kBufferSize) {
         // An entry larger than the buffer goes straight to the file.
         write(text.data(), text.size());
-        write("\r\n", 2);
+        write(lineEnd_.data(), lineEnd_.size());
         return;
     }
     std::memcpy(buffer_.get() + used_, text.data(), text.size());
-    buffer_[used_ + text.size()] = '\r';
-    buffer_[used_ + text.size() + 1] = '\n';
+    std::memcpy(buffer_.get() + used_ + text.size(), lineEnd_.data(), lineEnd_.size());
     used_ += size;
 }
 
@@ -53,8 +54,8 @@ void ResultsWriter::commit() {
     out_.commit();
 }
 
-void WriteResults(const PathList& list, OutputFile& out) {
-    ResultsWriter writer(out);
+void WriteResults(const PathList& list, OutputFile& out, ListFormat format) {
+    ResultsWriter writer(out, format);
     const int count = list.count();
     std::string line;
     for (int i = 1; i <= count; ++i) {

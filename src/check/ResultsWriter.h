@@ -1,9 +1,12 @@
-// Writing a list as a results file: one line per entry, every line ended by CR LF.
+// Writing a list as a results file: one line per entry, every line ended alike.
 #pragma once
+
+#include "lists/ListFormat.h"
 
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace tally {
 
@@ -15,9 +18,10 @@ class PathList;
 /// any earlier file exactly as it was.
 class ResultsWriter {
 public:
-    explicit ResultsWriter(OutputFile& out);
+    /// Every line ends as `format` says: CR LF, LF or NUL.
+    explicit ResultsWriter(OutputFile& out, ListFormat format = ListFormat::WindowText);
 
-    /// The entry's bytes as they are, then CR LF. Raises RuntimeError when the file
+    /// The entry's bytes as they are, then the line end. Raises RuntimeError when the file
     /// refuses bytes (they may have been buffered from earlier lines).
     void writeLine(const std::string& text);
     /// Writes what is still buffered and puts the file in place. After any refused write
@@ -32,6 +36,7 @@ private:
     void refuseIfBroken() const;
 
     OutputFile& out_;
+    std::string_view lineEnd_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
     bool broken_ = false;
@@ -39,6 +44,6 @@ private:
 
 /// The whole list, first entry to last, then commit: for callers without a window (no
 /// yield, no dialog). An empty list gives an empty file.
-void WriteResults(const PathList& list, OutputFile& out);
+void WriteResults(const PathList& list, OutputFile& out, ListFormat format = ListFormat::WindowText);
 
 }  // namespace tally

@@ -66,7 +66,7 @@ void WriteResultsFile(CommandContext& ctx, ErrorTrap& trap, const PathList& list
     int count = 0;
     if (file) {
         trap.step(132, [&] {
-            writer.emplace(*file);
+            writer.emplace(*file, ctx.listFormat);
             count = list.count();
             everyLineWritten = true;
         });

@@ -1,4 +1,5 @@
-// The two "Save Results As Text File" commands.
+// The two "Save Results As Text File" commands. Every line of the saved file ends as
+// ctx.listFormat says: CR LF for the window.
 #pragma once
 
 #include <memory>

@@ -16,7 +16,8 @@ namespace tally {
 namespace {
 
 // Both buttons run this over their own list; only the list and the tag differ.
-void LoadListFromTextFiles(CommandContext& ctx, PathList& list, const char* tag) {
+void LoadListFromTextFiles(CommandContext& ctx, PathList& list, const char* tag,
+                           const ListFileLoaded& loaded) {
     ErrorTrap trap(tag, ctx.reporter);
     CommonDialog& dialog = ctx.dialog;
 
@@ -29,18 +30,25 @@ void LoadListFromTextFiles(CommandContext& ctx, PathList& list, const char* tag)
     trap.step(110, [&] { parts = SplitDialogSelection(dialog.fileName); });
     trap.step(112, [&] { ctx.pointer.set(pointer::Busy); });
 
-    TakeChosenFiles(trap, parts, [&](std::string path) { LoadTextListFile(ctx, list, path); });
+    TakeChosenFiles(trap, parts, [&](std::string path) {
+        const ListFileSummary summary = LoadTextListFile(ctx, list, path);
+        if (loaded) loaded(path, summary);
+    });
     trap.step(136, [&] { ctx.pointer.set(pointer::Default); });
 }
 
 }  // namespace
 
-void LoadFileListFromTextFile(CommandContext& ctx) {
-    LoadListFromTextFiles(ctx, ctx.files, tags::PushButton3);
+void LoadFileListFromTextFile(CommandContext& ctx) { LoadFileListFromTextFile(ctx, {}); }
+
+void LoadFolderListFromTextFile(CommandContext& ctx) { LoadFolderListFromTextFile(ctx, {}); }
+
+void LoadFileListFromTextFile(CommandContext& ctx, const ListFileLoaded& loaded) {
+    LoadListFromTextFiles(ctx, ctx.files, tags::PushButton3, loaded);
 }
 
-void LoadFolderListFromTextFile(CommandContext& ctx) {
-    LoadListFromTextFiles(ctx, ctx.folders, tags::PushButton12);
+void LoadFolderListFromTextFile(CommandContext& ctx, const ListFileLoaded& loaded) {
+    LoadListFromTextFiles(ctx, ctx.folders, tags::PushButton12, loaded);
 }
 
 }  // namespace tally

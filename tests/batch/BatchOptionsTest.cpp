@@ -44,21 +44,21 @@ TEST(BatchOptions, ReadsIntakeInOrderAndTheOutputs) {
 TEST(BatchOptions, ReadsFormatJobsAndVerbosity) {
     const struct {
         Args args;
-        bool lf, nul, verbose;
+        ListFormat format;
+        bool verbose;
         int jobs;
     } cases[] = {
-        {{"--files", "a"}, false, false, false, 0},
-        {{"--lf", "-v"}, true, false, true, 0},
-        {{"-0", "--jobs=8"}, false, true, false, 8},
-        {{"--null", "-j", "1", "--verbose"}, false, true, true, 1},
-        {{"-0qvj16"}, false, true, true, 16},
-        {{"--lf", "--lf", "--j", "1024"}, true, false, false, 1024},
+        {{"--files", "a"}, ListFormat::WindowText, false, 0},
+        {{"--lf", "-v"}, ListFormat::LfTerminated, true, 0},
+        {{"-0", "--jobs=8"}, ListFormat::NulTerminated, false, 8},
+        {{"--null", "-j", "1", "--verbose", "-0"}, ListFormat::NulTerminated, true, 1},
+        {{"-0qvj16"}, ListFormat::NulTerminated, true, 16},
+        {{"--lf", "--lf", "--j", "1024"}, ListFormat::LfTerminated, false, 1024},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
         const BatchOptions options = ParseBatchOptions(c.args);
-        EXPECT_EQ(options.lfLists, c.lf);
-        EXPECT_EQ(options.nulLists, c.nul);
+        EXPECT_EQ(options.listFormat, c.format);
         EXPECT_EQ(options.verbose, c.verbose);
         EXPECT_EQ(options.jobs, c.jobs);
     }
@@ -97,6 +97,7 @@ TEST(BatchOptions, RefusesWhatItCannotCarryOut) {
         {{"--files", "-", "--folders", "-"},
          "standard input ('-') can be read by one list option only"},
         {{"--lf", "-0"}, "options '--lf' and '--null' cannot be given together"},
+        {{"--null", "--files", "a", "--lf"}, "options '--lf' and '--null' cannot be given together"},
         {{"-j", "0"}, "invalid argument '0' for '--jobs' (1 to 1024)"},
         {{"--jobs=-3"}, "invalid argument '-3' for '--jobs' (1 to 1024)"},
         {{"--jobs= 4"}, "invalid argument ' 4' for '--jobs' (1 to 1024)"},

@@ -24,6 +24,7 @@ namespace {
 
 using testing::RunTallyCheck;
 using testing::TempTree;
+using namespace std::string_literals;
 
 // The fixture every case runs in, as relative paths, so the expected bytes are literal.
 const std::map<std::string, std::string> kFiles = {
@@ -38,10 +39,14 @@ const std::map<std::string, std::string> kFiles = {
     {"lists/folders.txt", "dir\r\ndir/sub/\r\nnope\r\na.txt\r\n"},
     {"lists/present.txt", "a.txt\rb c.txt"},
     {"lists/empty.txt", ""},
+    {"lists/nul.txt", "dir\0dir/sub/\0nope\0"s},
     {"old.txt", "earlier results\r\n"},
 };
 const char* const kFolders[] = {"empty"};
 
+constexpr const char* kLfHint =
+    "tally-check: lists/lf.txt: ends in a bare LF, so its last path is empty; use --lf for "
+    "LF-terminated lists\n";
 constexpr const char* kSaveTag6 = "in Lorvane_Tally_Desk_Marked2021/08/31.Form1.PushButton6_Click ";
 
 struct Case {
@@ -60,9 +65,36 @@ const Case kCases[] = {
      {"--files", "lists/crlf.txt", "--exist", "e.txt", "--missing", "m.txt"}, "", 1,
      "2 exist, 2 do not exist\n", "",
      {{"e.txt", "a.txt\r\ndir\r\n"}, {"m.txt", "missing.txt\r\n\r\n"}}},
-    {"a list with LF lines ends in an empty path",
+    {"a list with LF lines ends in an empty path, and a hint says so",
      {"--files", "lists/lf.txt", "--exist", "e.txt", "--missing", "m.txt"}, "", 1,
-     "2 exist, 1 do not exist\n", "", {{"e.txt", "a.txt\r\nb c.txt\r\n"}, {"m.txt", "\r\n"}}},
+     std::string(kLfHint) + "2 exist, 1 do not exist\n", "",
+     {{"e.txt", "a.txt\r\nb c.txt\r\n"}, {"m.txt", "\r\n"}}},
+    {"the hint names each file once, standard input too",
+     {"--files", "lists/lf.txt", "--folders", "-", "--files=lists/lf.txt", "--missing", "-"},
+     "dir\n", 1,
+     std::string(kLfHint) +
+         "tally-check: standard input: ends in a bare LF, so its last path is empty; use --lf "
+         "for LF-terminated lists\n5 exist, 3 do not exist\n",
+     "\r\n\r\n\r\n", {}},
+    {"no hint when quiet",
+     {"--files", "lists/lf.txt", "-q", "--missing", "-"}, "", 1, "", "\r\n", {}},
+    {"--lf reads LF lists without an empty path and writes LF results",
+     {"--files", "lists/lf.txt", "--lf", "--exist", "e.txt", "--missing", "m.txt"}, "", 0,
+     "2 exist, 0 do not exist\n", "", {{"e.txt", "a.txt\nb c.txt\n"}, {"m.txt", ""}}},
+    {"-0 reads NUL lists and writes NUL results",
+     {"-0", "--folders", "lists/nul.txt", "--exist", "e.txt", "--missing", "m.txt"}, "", 1,
+     "2 exist, 1 do not exist\n", "", {{"e.txt", "dir\0dir/sub/\0"s}, {"m.txt", "nope\0"s}}},
+    {"the window's format round trip through standard input and output",
+     {"--files", "-", "--exist", "-"}, "a.txt\r\nb c.txt\r\n", 0,
+     "2 exist, 0 do not exist\n", "a.txt\r\nb c.txt\r\n", {}},
+    {"the LF format round trip through standard input and output; a CR is part of a path",
+     {"--lf", "--files", "-", "--exist", "-", "--missing", "m.txt"},
+     "a.txt\nb c.txt\na.txt\r\nlast", 1, "2 exist, 2 do not exist\n", "a.txt\nb c.txt\n",
+     {{"m.txt", "a.txt\r\nlast\n"}}},
+    {"the NUL format round trip through standard input and output; a newline is part of a path",
+     {"--null", "--files", "-", "--exist", "-", "--missing", "m.txt"},
+     "a.txt\0b c.txt\0a.txt\nb c.txt\0\0"s, 1, "2 exist, 2 do not exist\n",
+     "a.txt\0b c.txt\0"s, {{"m.txt", "a.txt\nb c.txt\0\0"s}}},
     {"files come before folders whatever the option order",
      {"--folders", "lists/folders.txt", "--files", "lists/crlf.txt", "--exist", "e.txt",
       "--missing", "m.txt"},
