@@ -150,6 +150,9 @@ const Case kCases[] = {
      "tally-check: nodir/e.txt: No such file or directory (" + std::string(kSaveTag6) +
          "at line 130)\n0 exist, 1 do not exist\n",
      "x\r\n", {}},
+    {"two outputs into one character device are both written into it",
+     {"--files", "lists/crlf.txt", "--exist", "/dev/null", "--missing", "/dev/null"}, "", 1,
+     "2 exist, 2 do not exist\n", "", {}},
     {"a folder as output is refused and left alone",
      {"--files", "lists/crlf.txt", "--missing", "empty", "--exist", "e.txt"}, "", 2,
      "tally-check: empty: Is a directory\n2 exist, 2 do not exist\n",
@@ -211,9 +214,9 @@ TEST(TallyCheckRun, ADeviceAsOutputIsWrittenNotReplaced) {
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
-// What the user may not read is a failure of that option alone; a folder the walk may not
-// enter is left out quietly, as in the window; an output the user may not write fails
-// alone.
+// What the user may not read is a failure of that option alone, a folder given to be
+// walked or dropped that cannot be listed too; a folder the walk finds and may not enter is
+// left out quietly, as in the window; an output the user may not write fails alone.
 TEST(TallyCheckRun, WhatTheUserMayNotReadOrWriteIsAFailure) {
     TempTree tree;
     tree.file("a.txt", "a");
@@ -230,13 +233,16 @@ TEST(TallyCheckRun, WhatTheUserMayNotReadOrWriteIsAFailure) {
         ASSERT_EQ(::chmod(tree.path(path).c_str(), mode), 0) << path;
 
     const auto outcome = RunTallyCheck({"--files", "secret.txt", "--files", "lists/files.txt",
-                                        "--add-folder", "walk", "--drop", "walk", "--exist",
-                                        "ro/e.txt", "--missing", "out/m.txt"},
+                                        "--add-folder", "walk", "--drop", "walk", "--add-folder",
+                                        "locked", "--drop", "locked/", "--exist", "ro/e.txt",
+                                        "--missing", "out/m.txt"},
                                        tree.root(), "", "", true);
 
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.err,
               "tally-check: secret.txt: Permission denied\n"
+              "tally-check: locked: Permission denied\n"
+              "tally-check: locked/: Permission denied\n"
               "tally-check: ro/e.txt: Permission denied\n3 exist, 1 do not exist\n");
     EXPECT_FALSE(std::filesystem::exists(tree.path("ro/e.txt")));
     EXPECT_EQ(tree.read("out/m.txt"), "locked/inner.txt\r\n");
@@ -288,6 +294,24 @@ TEST(TallyCheckRun, APartlyClosedTreeGivesWhatTheWindowGives) {
     // The walk kept the folders it could list and the one file it could reach.
     for (const char* path : {"walk/\r\n", "walk/a/\r\n", "walk/b/\r\n", "walk/b/g.txt\r\n"})
         EXPECT_NE(tree.read("out/e.txt").find(path), std::string::npos) << path;
+}
+
+// Out of memory, every step after would fail again, trying the same large allocation: the
+// run ends at the first report. (An address-space cap does not mix with the sanitizers.)
+TEST(TallyCheckRun, RunningOutOfMemoryEndsTheRunWithOneReport) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the cap";
+#endif
+    TempTree tree;
+    std::string lines;
+    for (int i = 0; i < 4'000'000; ++i) lines += "x\r\n";
+    tree.file("big.txt", lines);
+    tree.file("old.txt", "kept\r\n");
+    const auto outcome = RunTallyCheck({"--files", "big.txt", "--missing", "old.txt"}, tree.root(),
+                                       "", "", false, 64ul << 20);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "tally-check: big.txt: Out of memory: the run stops here\n");
+    EXPECT_EQ(tree.read("old.txt"), "kept\r\n");
 }
 
 }  // namespace
