@@ -100,9 +100,10 @@ public:
         // With nothing to test the window only says so; there are no results to write.
         if (total_ > 0) {
             phase_ = Phase::Output;
-            if (options_.existOut) writeResults(*options_.existOut, &SaveExistList, tags::PushButton6, exist_);
-            if (options_.missingOut) writeResults(*options_.missingOut, &SaveMissingList, tags::PushButton1,
-                             missing_);
+            if (options_.existOut)
+                writeResults(*options_.existOut, &SaveExistList, tags::PushButton6, exist_);
+            if (options_.missingOut)
+                writeResults(*options_.missingOut, &SaveMissingList, tags::PushButton1, missing_);
         }
         console_.stopProgress();
 

@@ -25,7 +25,8 @@ std::optional<Identity> IdentityOf(const std::string& out) {
         if (::fstat(STDOUT_FILENO, &st) != 0) return std::nullopt;
         return Identity{st.st_dev, st.st_ino, "", S_ISCHR(st.st_mode)};
     }
-    if (::stat(out.c_str(), &st) == 0) return Identity{st.st_dev, st.st_ino, "", S_ISCHR(st.st_mode)};
+    if (::stat(out.c_str(), &st) == 0)
+        return Identity{st.st_dev, st.st_ino, "", S_ISCHR(st.st_mode)};
     if (errno != ENOENT) return std::nullopt;
     const std::size_t slash = out.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : out.substr(0, slash + 1);

@@ -97,7 +97,8 @@ TEST(BatchOptions, RefusesWhatItCannotCarryOut) {
         {{"--files", "-", "--folders", "-"},
          "standard input ('-') can be read by one list option only"},
         {{"--lf", "-0"}, "options '--lf' and '--null' cannot be given together"},
-        {{"--null", "--files", "a", "--lf"}, "options '--lf' and '--null' cannot be given together"},
+        {{"--null", "--files", "a", "--lf"},
+         "options '--lf' and '--null' cannot be given together"},
         {{"-j", "0"}, "invalid argument '0' for '--jobs' (1 to 1024)"},
         {{"--jobs=-3"}, "invalid argument '-3' for '--jobs' (1 to 1024)"},
         {{"--jobs= 4"}, "invalid argument ' 4' for '--jobs' (1 to 1024)"},
@@ -128,7 +129,8 @@ TEST(BatchOptions, HelpNamesEveryOption) {
     }
     EXPECT_EQ(help.rfind(BatchUsageLine(), 0), 0u);
     // Every line fits a terminal of 80 columns.
-    for (std::size_t from = 0, end; (end = help.find('\n', from)) != std::string::npos; from = end + 1)
+    for (std::size_t from = 0, end; (end = help.find('\n', from)) != std::string::npos;
+         from = end + 1)
         EXPECT_LE(end - from, 79u) << help.substr(from, end - from);
     EXPECT_EQ(BatchVersionText().rfind("tally-check (Lorvane Tally Desk for Marked Path Lists) ", 0), 0u);
 }
