@@ -3,6 +3,7 @@
 
 #include "lists/ListFormat.h"
 
+#include <cstddef>
 #include <string>
 
 namespace tally {
@@ -10,6 +11,9 @@ namespace tally {
 struct CommandContext;
 class InputFile;
 class PathList;
+
+/// The size of the reader's reads: a million-line file takes a few dozen of them.
+inline constexpr std::size_t kListFileReadSize = std::size_t{2} << 20;
 
 /// What the reader noticed about a list file it read to its end.
 struct ListFileSummary {

@@ -56,6 +56,35 @@ TEST(WriteResults, WritesEachEntryAsItIsThenCrLf) {
     }
 }
 
+TEST(WriteResults, EndsEveryEntryAsTheFormatSays) {
+    const std::size_t buffer = ResultsWriter::kBufferSize;
+    const Items odd = {"/a", "", "x\ry\nz", "/b\0c"s};
+    const struct {
+        const char* name;
+        ListFormat format;
+        Items list;
+        std::string bytes;
+    } cases[] = {
+        {"window text: CR LF", ListFormat::WindowText, odd, "/a\r\n\r\nx\ry\nz\r\n/b\0c\r\n"s},
+        {"LF", ListFormat::LfTerminated, odd, "/a\n\nx\ry\nz\n/b\0c\n"s},
+        {"NUL", ListFormat::NulTerminated, odd, "/a\0\0x\ry\nz\0/b\0c\0"s},
+        {"LF, empty list", ListFormat::LfTerminated, {}, ""},
+        {"NUL, empty list", ListFormat::NulTerminated, {}, ""},
+        {"LF, an entry filling the buffer exactly", ListFormat::LfTerminated,
+         {std::string(buffer - 1, 'F'), "/u"}, std::string(buffer - 1, 'F') + "\n/u\n"},
+        {"NUL, an entry larger than the buffer", ListFormat::NulTerminated,
+         {"/s", std::string(buffer + 1, 'L')}, "/s\0"s + std::string(buffer + 1, 'L') + "\0"s},
+    };
+    TempTree tree;
+    PosixFileSystem fs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tree.path("results.txt");
+        WriteResults(PlainPathList(c.list), *fs.replaceFile(path), c.format);
+        EXPECT_TRUE(ReadWholeFile(path) == c.bytes);
+    }
+}
+
 TEST(WriteResults, ARefusedWriteNeverPutsTheFileInPlace) {
     TempTree tree;
     const std::string path = tree.file("results.txt", "earlier\r\n");
@@ -99,6 +128,26 @@ TEST(WriteResults, ASavedListLoadsBackAndSavesToTheSameBytes) {
 
     LoadTextListFile(desk.ctx, desk.missing, tree.path("saved.txt"));
     EXPECT_EQ(desk.missing.texts(), desk.exist.texts());
+}
+
+TEST(WriteResults, TerminatedListsLoadBackAndSaveToTheSameBytes) {
+    const struct {
+        ListFormat format;
+        std::string content;
+    } cases[] = {
+        {ListFormat::LfTerminated, "/a b\n\n/c\r\n\0/d\xFF\n\n"s},
+        {ListFormat::NulTerminated, "/a b\0\0/line\nbreak\r\n\0/d\xFF\0\0"s},
+    };
+    for (const auto& c : cases) {
+        TempTree tree;
+        const std::string original = tree.file("original.txt", c.content);
+        TestDesk desk;
+        desk.ctx.listFormat = c.format;
+        LoadTextListFile(desk.ctx, desk.exist, original);
+        WriteResults(desk.exist, *desk.fs.replaceFile(tree.path("saved.txt")), c.format);
+        EXPECT_TRUE(tree.read("saved.txt") == c.content);
+        EXPECT_EQ(desk.exist.count(), 5);
+    }
 }
 
 }  // namespace

@@ -91,6 +91,29 @@ TEST(SaveResults, WritesOnlyItsOwnListOneLinePerEntry) {
     }
 }
 
+TEST(SaveResults, EndsEachLineAsTheContextsListFormatSays) {
+    const struct {
+        ListFormat format;
+        std::string bytes;
+    } cases[] = {
+        {ListFormat::WindowText, "/a\r\n\r\n/b\nc\r\n"},
+        {ListFormat::LfTerminated, "/a\n\n/b\nc\n"},
+        {ListFormat::NulTerminated, "/a\0\0/b\nc\0"s},
+    };
+    for (const auto& c : cases) {
+        for (const auto& button : kButtons) {
+            SCOPED_TRACE(button.name);
+            TempTree tree;
+            TestDesk desk;
+            desk.ctx.listFormat = c.format;
+            (desk.*button.source).appendMany({"/a", "", "/b\nc"});
+            desk.dialog.answers.push_back({tree.path("results")});
+            button.command(desk.ctx);
+            EXPECT_TRUE(tree.read("results") == c.bytes);
+        }
+    }
+}
+
 TEST(SaveResults, AsksBeforeOverwritingAnythingThatExists) {
     const struct {
         const char* name;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tally {
@@ -89,6 +90,33 @@ TEST(LoadListCommands, LoadSeveralFilesInTheDialogsOrderAndGoOnPastBadOnes) {
         EXPECT_EQ(pointerAtBox, (std::vector<int>{pointer::Busy, pointer::Busy}));
         EXPECT_EQ(desk.pointer.value(), pointer::Default);
         EXPECT_EQ(desk.fs.openInputs, 0);
+    }
+}
+
+TEST(LoadListCommands, TellTheCallerOfEachFileReadToItsEnd) {
+    TempTree tree;
+    tree.file("lists/crlf.txt", "/1a\r\n");
+    tree.file("lists/lf.txt", "/2a\n");
+    tree.folder("lists/folder.txt");
+    const std::string folder = tree.root() + "/lists";
+    const std::pair<const char*, void (*)(CommandContext&, const ListFileLoaded&)> commands[] = {
+        {"Load File List", LoadFileListFromTextFile},
+        {"Load Folder List", LoadFolderListFromTextFile},
+    };
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        TestDesk desk;
+        desk.dialog.answers.push_back({folder + "/\0lf.txt\0folder.txt\0missing.txt\0crlf.txt"s});
+        std::vector<std::pair<std::string, bool>> told;
+        command(desk.ctx, [&](const std::string& path, const ListFileSummary& summary) {
+            told.emplace_back(path, summary.endsInBareLf);
+        });
+        EXPECT_EQ(told, (std::vector<std::pair<std::string, bool>>{
+                            {folder + "/lf.txt", true},
+                            {folder + "/missing.txt", false},
+                            {folder + "/crlf.txt", false},
+                        }));
+        EXPECT_EQ(desk.messages.shown.size(), 2u);  // the folder's failure, the missing file
     }
 }
 

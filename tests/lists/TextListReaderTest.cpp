@@ -1,5 +1,7 @@
 #include "lists/TextListReader.h"
 
+#include "app/CommandContext.h"
+
 #include "platform/RuntimeError.h"
 #include "support/TempTree.h"
 #include "support/TestDesk.h"
@@ -8,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,9 @@ using namespace std::string_literals;
 using testing::TempTree;
 using testing::TestDesk;
 using Items = std::vector<std::string>;
+
+// The reader's read size: the tests put line ends and items across its boundaries.
+constexpr std::size_t kReadSize = kListFileReadSize;
 
 std::string AllByteValues() {
     std::string bytes;
@@ -74,16 +80,123 @@ TEST(LoadTextListFile, GivesTheItemsOfEachLineRuleInAnyReadSize) {
     }
 }
 
+// The terminated formats: every byte but the terminator belongs to a path.
+const struct TerminatedCase {
+    const char* name;
+    ListFormat format;
+    std::string content;
+    Items items;
+} kTerminatedCases[] = {
+    {"LF: final LF", ListFormat::LfTerminated, "/a\n/b\n", {"/a", "/b"}},
+    {"LF: no final LF", ListFormat::LfTerminated, "/a\n/b", {"/a", "/b"}},
+    {"LF: empty file", ListFormat::LfTerminated, "", {}},
+    {"LF: lone LF", ListFormat::LfTerminated, "\n", {""}},
+    {"LF: empty paths", ListFormat::LfTerminated, "\n/a\n\n\n/b\n", {"", "/a", "", "", "/b"}},
+    {"LF: CR is part of the path", ListFormat::LfTerminated, "/a\r\n\r\n/b\rc\r", {"/a\r", "\r", "/b\rc\r"}},
+    {"LF: NUL is part of the path", ListFormat::LfTerminated, "/a\0b\n"s, {"/a\0b"s}},
+    {"LF: blanks and odd bytes stay", ListFormat::LfTerminated, " /a \t\n\xEF\xBB\xBF\xFF\n", {" /a \t", "\xEF\xBB\xBF\xFF"}},
+    {"NUL: final NUL", ListFormat::NulTerminated, "/a\0/b\0"s, {"/a", "/b"}},
+    {"NUL: no final NUL", ListFormat::NulTerminated, "/a\0/b"s, {"/a", "/b"}},
+    {"NUL: empty file", ListFormat::NulTerminated, "", {}},
+    {"NUL: lone NUL", ListFormat::NulTerminated, "\0"s, {""}},
+    {"NUL: empty paths", ListFormat::NulTerminated, "\0/a\0\0/b\0"s, {"", "/a", "", "/b"}},
+    {"NUL: newlines and CRs are part of the path", ListFormat::NulTerminated,
+     "/line\none\0/cr\r\n\0\n\0"s, {"/line\none", "/cr\r\n", "\n"}},
+    {"NUL: a text file is one path", ListFormat::NulTerminated, "/a\r\n/b\n", {"/a\r\n/b\n"}},
+};
+
+TEST(LoadTextListFile, TerminatedFormatsEndEachPathAtTheirTerminator) {
+    TempTree tree;
+    for (const std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+        for (const auto& c : kTerminatedCases) {
+            SCOPED_TRACE(std::string(c.name) + ", read pieces of " + std::to_string(piece));
+            TestDesk desk;
+            desk.ctx.listFormat = c.format;
+            desk.fs.readPieceSize = piece;
+            const ListFileSummary summary = LoadTextListFile(desk.ctx, desk.files, tree.file("list.txt", c.content));
+            EXPECT_EQ(desk.files.texts(), c.items);
+            EXPECT_FALSE(summary.endsInBareLf);
+            EXPECT_EQ(desk.fs.openInputs, 0);
+        }
+    }
+}
+
+TEST(LoadTextListFile, TellsWhenTheWindowsRulesMetAFinalBareLf) {
+    const struct {
+        std::string content;
+        bool endsInBareLf;
+    } cases[] = {
+        {"a\nb\n", true},   {"\n", true},        {"a\r\n\n", true}, {"a\rb\n", true},
+        {"a\r\n", false},  {"a\nb", false},     {"a\n\r", false},   {"a\r\r\n", false},
+        {"", false},        {"a", false},
+    };
+    TempTree tree;
+    for (const std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{2}}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::PrintToString(c.content) + ", read pieces of " + std::to_string(piece));
+            TestDesk desk;
+            desk.fs.readPieceSize = piece;
+            EXPECT_EQ(LoadTextListFile(desk.ctx, desk.files, tree.file("list.txt", c.content)).endsInBareLf,
+                      c.endsInBareLf);
+        }
+    }
+}
+
 TEST(LoadTextListFile, LineEndsSplitAcrossLargeReadsStayOneLineEnd) {
     TempTree tree;
-    const std::size_t mib = std::size_t{1} << 20;
-    const std::string first(mib - 1, 'x');
-    const std::string second(mib, 'y');
-    // Both CR LF pairs straddle a boundary of the reader's 1 MiB reads.
+    const std::size_t read = kReadSize;
+    const std::string first(read - 1, 'x');
+    const std::string second(read, 'y');
+    // Both CR LF pairs straddle a boundary of the reader's reads.
     const std::string content = first + "\r\n" + second.substr(2) + "\r\n" + "z";
     TestDesk desk;
     LoadTextListFile(desk.ctx, desk.files, tree.file("big.txt", content));
     EXPECT_EQ(desk.files.texts(), (Items{first, second.substr(2), "z"}));
+}
+
+// Files of several reads in which one raw line runs across read boundaries: LF-only
+// stretches, an item longer than a read, items cut by a read's end.
+TEST(LoadTextListFile, LongRawLinesAcrossManyReadsGiveEachItemOnce) {
+    const std::size_t read = kReadSize;
+    Items lfLines;
+    std::string lfOnly;
+    for (int i = 0; lfOnly.size() < 3 * read; ++i) {
+        lfLines.push_back("/p/" + std::string(static_cast<std::size_t>(i % 131), 'q') + std::to_string(i));
+        lfOnly += lfLines.back() + "\n";
+    }
+    const std::string huge(read + read / 2, 'h');
+    const auto join = [](std::initializer_list<Items> parts) {
+        Items all;
+        for (const Items& part : parts) all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    const struct {
+        const char* name;
+        ListFormat format;
+        std::string content;
+        Items items;
+    } cases[] = {
+        {"LF only, ending with LF", ListFormat::WindowText, lfOnly, join({lfLines, {""}})},
+        {"LF only, then CR LF lines", ListFormat::WindowText, lfOnly + "\r\n/x\r\n/y", join({lfLines, {"", "/x", "/y"}})},
+        {"an item longer than a read inside an LF-only line", ListFormat::WindowText,
+         "/a\n" + huge + "\n/b\r" + lfOnly, join({{"/a", huge, "/b"}, lfLines, {""}})},
+        {"an item longer than a read as its own raw line", ListFormat::WindowText,
+         "/a\r\n" + huge + "\r\n/b", {"/a", huge, "/b"}},
+        {"LF-terminated", ListFormat::LfTerminated, lfOnly + huge, join({lfLines, {huge}})},
+    };
+    TempTree tree;
+    // Whole reads, and the shorter ones a pipe gives: a raw line's part of a read is kept
+    // in place or copied out by its size.
+    for (const std::size_t piece : {std::size_t{0}, std::size_t{100} << 10, read / 2 + read / 4}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", read pieces of " + std::to_string(piece));
+            TestDesk desk;
+            desk.ctx.listFormat = c.format;
+            desk.fs.readPieceSize = piece;
+            LoadTextListFile(desk.ctx, desk.files, tree.file("big.txt", c.content));
+            EXPECT_TRUE(desk.files.texts() == c.items) << desk.files.count() << " items";
+        }
+    }
 }
 
 TEST(LoadTextListFile, AppendsAfterWhatTheListHoldsEachTimeItIsLoaded) {
@@ -144,15 +257,45 @@ TEST(LoadTextListFile, AListFileThatCannotBeReadRaisesWithoutBlocking) {
 }
 
 TEST(LoadTextListFile, AFailedReadKeepsTheCompleteLinesAndClosesTheFile) {
+    const std::size_t read = kReadSize;
+    Items lfLines;
+    std::string lfOnly;
+    for (int i = 0; lfOnly.size() < 2 * read + read / 2; ++i) {
+        lfLines.push_back("/l/" + std::to_string(i));
+        lfOnly += lfLines.back() + "\n";
+    }
+    Items withLfLines = {"a"};
+    withLfLines.insert(withLfLines.end(), lfLines.begin(), lfLines.end());
+    withLfLines.push_back("z");
+    const struct {
+        const char* name;
+        ListFormat format;
+        std::string content;
+        long failAfter;
+        std::size_t piece;
+        Items items;
+    } cases[] = {
+        // Fails after "a CR LF b CR LF c LF": the raw line "c LF d" was not read completely.
+        {"raw line cut after an LF", ListFormat::WindowText, "a\r\nb\r\nc\nd\r\ne\r\n", 8, 3, {"a", "b"}},
+        {"LF-only raw line cut after two reads", ListFormat::WindowText,
+         "a\r" + lfOnly + "z\r\n" + lfOnly, static_cast<long>(2 * read), 0, {"a"}},
+        {"the next LF-only raw line cut", ListFormat::WindowText, "a\r" + lfOnly + "z\r\n" + lfOnly,
+         static_cast<long>(lfOnly.size() + 2 * read), 0, withLfLines},
+        {"LF: the item cut", ListFormat::LfTerminated, "a\nb\ncd\n", 6, 1, {"a", "b"}},
+        {"NUL: the item cut", ListFormat::NulTerminated, "a\0b\0cd\0"s, 5, 2, {"a", "b"}},
+    };
     TempTree tree;
-    const std::string list = tree.file("list.txt", "a\r\nb\r\nc\nd\r\ne\r\n");
-    TestDesk desk;
-    // Fails after "a CR LF b CR LF c LF": the raw line "c LF d" was not read completely.
-    desk.fs.failReadsAfterBytes = 8;
-    desk.fs.readPieceSize = 3;
-    EXPECT_THROW(LoadTextListFile(desk.ctx, desk.files, list), RuntimeError);
-    EXPECT_EQ(desk.files.texts(), (Items{"a", "b"}));
-    EXPECT_EQ(desk.fs.openInputs, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string list = tree.file("list.txt", c.content);
+        TestDesk desk;
+        desk.ctx.listFormat = c.format;
+        desk.fs.failReadsAfterBytes = c.failAfter;
+        desk.fs.readPieceSize = c.piece;
+        EXPECT_THROW(LoadTextListFile(desk.ctx, desk.files, list), RuntimeError);
+        EXPECT_TRUE(desk.files.texts() == c.items) << desk.files.count() << " items";
+        EXPECT_EQ(desk.fs.openInputs, 0);
+    }
 }
 
 }  // namespace
