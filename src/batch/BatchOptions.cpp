@@ -3,7 +3,9 @@
 #include "app/Product.h"
 
 #include <algorithm>
-#include <iterator>
+#include <cerrno>
+#include <cstdlib>
+#include <getopt.h>
 
 #ifndef TALLY_VERSION
 #error "TALLY_VERSION must be defined by the build"
@@ -12,117 +14,123 @@
 namespace tally::batch {
 namespace {
 
-enum class Option { Files, Folders, AddFolder, Drop, Exist, Missing, Quiet, Help, Version };
+// getopt_long's answers for the long options without a short form.
+enum LongOnly : int { kFiles = 256, kFolders, kAddFolder, kDrop, kExist, kMissing, kLf, kVersion };
 
-struct OptionName {
-    const char* name;
-    Option option;
-    bool takesValue;
+constexpr char kShortOptions[] = "0hj:qv";
+const option kLongOptions[] = {
+    {"files", required_argument, nullptr, kFiles},
+    {"folders", required_argument, nullptr, kFolders},
+    {"add-folder", required_argument, nullptr, kAddFolder},
+    {"drop", required_argument, nullptr, kDrop},
+    {"exist", required_argument, nullptr, kExist},
+    {"missing", required_argument, nullptr, kMissing},
+    {"lf", no_argument, nullptr, kLf},
+    {"null", no_argument, nullptr, '0'},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
 };
 
-constexpr OptionName kOptions[] = {
-    {"files", Option::Files, true},         {"folders", Option::Folders, true},
-    {"add-folder", Option::AddFolder, true}, {"drop", Option::Drop, true},
-    {"exist", Option::Exist, true},          {"missing", Option::Missing, true},
-    {"quiet", Option::Quiet, false},         {"help", Option::Help, false},
-    {"version", Option::Version, false},
-};
-
-// An exact name, or else the one name that starts with `given`.
-const OptionName& findOption(const std::string& given, const std::string& shown) {
-    std::vector<const OptionName*> matches;
-    for (const auto& o : kOptions) {
-        if (given == o.name) return o;
-        if (std::string_view(o.name).starts_with(given)) matches.push_back(&o);
-    }
-    if (matches.size() == 1) return *matches.front();
-    if (matches.empty()) throw UsageError("unrecognized option '" + shown + "'");
-    std::string text = "option '" + shown + "' is ambiguous; possibilities:";
-    for (const auto* m : matches) text += std::string(" '--") + m->name + "'";
-    throw UsageError(text);
+// An option's value may not be empty: "" names no file.
+std::string NonEmpty(const char* name, const char* value) {
+    if (*value == '\0')
+        throw UsageError(std::string("option '--") + name + "' requires a non-empty argument");
+    return value;
 }
 
-void setOutput(std::optional<std::string>& out, const char* name, const std::string& value) {
+void SetOutput(std::optional<std::string>& out, const char* name, const char* value) {
     if (out) throw UsageError(std::string("option '--") + name + "' given more than once");
-    out = value;
+    out = NonEmpty(name, value);
 }
 
-void checkWhole(const BatchOptions& options) {
+int Jobs(const char* value) {
+    char* end = nullptr;
+    errno = 0;
+    const long jobs = std::strtol(value, &end, 10);
+    if (*value < '0' || *value > '9' || *end != '\0' || errno != 0 || jobs < 1 || jobs > kMaxJobs)
+        throw UsageError(std::string("invalid argument '") + value + "' for '--jobs' (1 to " +
+                         std::to_string(kMaxJobs) + ")");
+    return static_cast<int>(jobs);
+}
+
+// Each format option may be given again, but not both.
+void SetFormat(BatchOptions& options, ListFormat format) {
+    if (options.listFormat != ListFormat::WindowText && options.listFormat != format)
+        throw UsageError("options '--lf' and '--null' cannot be given together");
+    options.listFormat = format;
+}
+
+void CheckWhole(const BatchOptions& options) {
     const auto readsStdin = [](const IntakeStep& s) {
         return (s.kind == IntakeKind::Files || s.kind == IntakeKind::Folders) &&
                s.argument == kStandardStream;
     };
     if (std::count_if(options.intake.begin(), options.intake.end(), readsStdin) > 1)
         throw UsageError("standard input ('-') can be read by one list option only");
-    if (options.existOut && options.missingOut && *options.existOut == *options.missingOut) {
-        if (*options.existOut == kStandardStream)
-            throw UsageError("only one of '--exist' and '--missing' can write to standard output");
-        throw UsageError("'--exist' and '--missing' name the same file '" + *options.existOut + "'");
-    }
+    if (options.existOut && options.missingOut && *options.existOut == kStandardStream &&
+        *options.missingOut == kStandardStream)
+        throw UsageError("only one of '--exist' and '--missing' can write to standard output");
 }
 
 }  // namespace
 
 BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
+    // getopt reorders its argv and names the program by argv[0] in its messages.
+    std::vector<std::string> words{"tally-check"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+
     BatchOptions options;
-    for (auto it = args.begin(); it != args.end(); ++it) {
-        const std::string& arg = *it;
-        if (arg == "--") {
-            if (std::next(it) != args.end())
-                throw UsageError("unexpected argument '" + *std::next(it) + "'");
-            break;
-        }
-        if (arg.size() < 3 || !arg.starts_with("--")) {
-            if (arg.size() > 1 && arg[0] == '-') throw UsageError("unrecognized option '" + arg + "'");
-            throw UsageError("unexpected argument '" + arg + "'");
-        }
-        const std::size_t equals = arg.find('=');
-        const std::string shown = arg.substr(0, equals);
-        const OptionName& option = findOption(shown.substr(2), shown);
-        const std::string full = std::string("--") + option.name;
-
-        std::string value;
-        if (!option.takesValue) {
-            if (equals != std::string::npos)
-                throw UsageError("option '" + full + "' doesn't allow an argument");
-        } else if (equals != std::string::npos) {
-            value = arg.substr(equals + 1);
-        } else if (std::next(it) != args.end()) {
-            value = *++it;
-        } else {
-            throw UsageError("option '" + full + "' requires an argument");
-        }
-        if (option.takesValue && value.empty())
-            throw UsageError("option '" + full + "' requires a non-empty argument");
-
-        switch (option.option) {
-        case Option::Files: options.intake.push_back({IntakeKind::Files, value}); break;
-        case Option::Folders: options.intake.push_back({IntakeKind::Folders, value}); break;
-        case Option::AddFolder: options.intake.push_back({IntakeKind::AddFolder, value}); break;
-        case Option::Drop: options.intake.push_back({IntakeKind::Drop, value}); break;
-        case Option::Exist: setOutput(options.existOut, option.name, value); break;
-        case Option::Missing: setOutput(options.missingOut, option.name, value); break;
-        case Option::Quiet: options.quiet = true; break;
-        case Option::Help: options.help = true; return options;
-        case Option::Version: options.version = true; return options;
+    optind = 0;  // a fresh scan, also when called again
+    opterr = 1;
+    const auto takeIn = [&](IntakeKind kind, const char* name) {
+        options.intake.push_back({kind, NonEmpty(name, optarg)});
+    };
+    for (;;) {
+        const int option = ::getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
+        if (option == -1) break;
+        switch (option) {
+        case kFiles: takeIn(IntakeKind::Files, "files"); break;
+        case kFolders: takeIn(IntakeKind::Folders, "folders"); break;
+        case kAddFolder: takeIn(IntakeKind::AddFolder, "add-folder"); break;
+        case kDrop: takeIn(IntakeKind::Drop, "drop"); break;
+        case kExist: SetOutput(options.existOut, "exist", optarg); break;
+        case kMissing: SetOutput(options.missingOut, "missing", optarg); break;
+        case kLf: SetFormat(options, ListFormat::LfTerminated); break;
+        case '0': SetFormat(options, ListFormat::NulTerminated); break;
+        case 'j': options.jobs = Jobs(optarg); break;
+        case 'q': options.quiet = true; break;
+        case 'v': options.verbose = true; break;
+        case 'h': options.help = true; return options;
+        case kVersion: options.version = true; return options;
+        default: throw UsageError("");  // getopt has said what is wrong
         }
     }
-    checkWhole(options);
+    if (optind < argc) throw UsageError(std::string("unexpected argument '") + argv[optind] + "'");
+    CheckWhole(options);
     return options;
 }
 
+std::string BatchUsageLine() { return "Usage: tally-check [OPTION]...\n"; }
+
 std::string BatchHelpText() {
-    return std::string(
-               "Usage: tally-check [OPTION]...\n"
-               "Tell which paths of a Files list and a Folders list exist, as \"Start Checking\"\n"
-               "does in ") +
+    return BatchUsageLine() +
+           "Tell which paths of a Files list and a Folders list exist, as \"Start Checking\"\n"
+           "does in " +
            kProductName +
            ",\nand write the two result lists.\n"
            "\n"
            "Building the lists; these options are carried out in the order given:\n"
-           "      --files=LIST      append the lines of the text file LIST to the Files\n"
-           "                          list, one path per line ('-': standard input)\n"
-           "      --folders=LIST    append the lines of the text file LIST to the Folders\n"
+           "      --files=LIST      append the paths of the list file LIST to the Files\n"
+           "                          list ('-': standard input)\n"
+           "      --folders=LIST    append the paths of the list file LIST to the Folders\n"
            "                          list ('-': standard input)\n"
            "      --add-folder=DIR  append DIR and every folder below it to the Folders\n"
            "                          list\n"
@@ -136,19 +144,36 @@ std::string BatchHelpText() {
            "Writing the results:\n"
            "      --exist=OUT       write the Exist list to OUT ('-': standard output)\n"
            "      --missing=OUT     write the Missing list to OUT ('-': standard output)\n"
-           "      --quiet           print neither the summary nor the progress line\n"
-           "      --help            display this help and exit\n"
+           "\n"
+           "The format of every list and result, standard input and output included:\n"
+           "      --lf              each path ends with LF, as find and ls print them\n"
+           "  -0, --null            each path ends with NUL, as find -print0 and xargs -0\n"
+           "                          use: the one format every path survives\n"
+           "Without either, a list is read as the window reads it: a line ends at CR LF\n"
+           "or CR, and every LF splits it too, so a list whose lines end in LF alone\n"
+           "gives an empty last path (a hint on standard error says so). A result holds\n"
+           "one path per line, every line ended by CR LF. In every format an empty list\n"
+           "gives an empty file.\n"
+           "\n"
+           "Other options:\n"
+           "  -j, --jobs=N          keep up to N file-system questions in flight at once\n"
+           "                          (1 to " + std::to_string(kMaxJobs) +
+           "; default: chosen per file system)\n"
+           "  -q, --quiet           print neither the summary, the hints nor the progress\n"
+           "                          line\n"
+           "  -v, --verbose         add to each error where in the window's commands it\n"
+           "                          arose\n"
+           "  -h, --help            display this help and exit\n"
            "      --version         output version information and exit\n"
            "\n"
-           "A list file is read as the window reads it: a line ends at CR LF or CR, and\n"
-           "every LF splits it too, so a list whose lines end in LF alone gives an empty\n"
-           "last path. A result file holds one path per line, every line ended by CR LF;\n"
-           "an empty list gives an empty file. OUT is replaced only once the new file is\n"
-           "complete. When both lists are empty, nothing is tested and no result file is\n"
-           "written.\n"
+           "OUT is replaced only once the new file is complete. --exist and --missing\n"
+           "may not reach the same file by any name, unless it is a character device\n"
+           "such as /dev/null, which gets both lists. When both lists are empty,\n"
+           "nothing is tested and no result file is written.\n"
            "\n"
-           "Standard error gets the summary \"N exist, M do not exist\" at the end and, on\n"
-           "a terminal, a progress line while a long run works.\n"
+           "Standard error gets one line per failure (\"tally-check: PATH: REASON\"), the\n"
+           "summary \"N exist, M do not exist\" at the end and, on a terminal, a progress\n"
+           "line while a long run works.\n"
            "\n"
            "Exit status:\n"
            " 0  if every path exists,\n"

@@ -1,6 +1,8 @@
 // The command line of tally-check.
 #pragma once
 
+#include "lists/ListFormat.h"
+
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -25,27 +27,37 @@ struct IntakeStep {
 /// The name that stands for standard input (a list) or standard output (a result).
 inline constexpr const char* kStandardStream = "-";
 
+/// The most file-system questions --jobs may keep in flight.
+inline constexpr int kMaxJobs = 1024;
+
 struct BatchOptions {
     std::vector<IntakeStep> intake;  ///< in command-line order
     std::optional<std::string> existOut;
     std::optional<std::string> missingOut;
+    /// Of every list and result, standard input and output included (--lf, -0).
+    ListFormat listFormat = ListFormat::WindowText;
+    int jobs = 0;           ///< file-system questions kept in flight; 0: chosen per file system
     bool quiet = false;
+    bool verbose = false;  ///< error lines carry where in the commands they arose
     bool help = false;     ///< the rest is not looked at
     bool version = false;  ///< the rest is not looked at
 };
 
-/// What is wrong with a command line, as one line without the program's name.
+/// What is wrong with a command line, as one line without the program's name; empty when
+/// it has been said on standard error already (getopt's own messages).
 class UsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-/// Reads the arguments after the program's name, GNU style: "--name value" or
-/// "--name=value", any unambiguous prefix of a name, "--" ends the options. Carried out
-/// left to right, so --help or --version wins over anything wrong after it.
-/// Throws UsageError.
+/// Reads the arguments after the program's name with getopt_long: "--name value",
+/// "--name=value", any unambiguous prefix of a long name, bundled short options, "--" ends
+/// the options. Carried out left to right, so --help or --version wins over anything wrong
+/// after it. Throws UsageError.
 BatchOptions ParseBatchOptions(const std::vector<std::string>& args);
 
+/// The first line of --help, also what a bare "tally-check" prints.
+std::string BatchUsageLine();
 /// The text of --help.
 std::string BatchHelpText();
 /// The text of --version.

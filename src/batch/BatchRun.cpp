@@ -1,22 +1,28 @@
 #include "batch/BatchRun.h"
 
 #include "app/CommandContext.h"
+#include "app/ErrorTags.h"
+#include "app/ErrorTrap.h"
 #include "app/Product.h"
 #include "batch/BatchServices.h"
 #include "batch/Console.h"
 #include "batch/ExitCodes.h"
-#include "batch/StandardStreamsFileSystem.h"
+#include "batch/StandardStreams.h"
 #include "check/CheckRun.h"
 #include "check/SaveResultsCommands.h"
 #include "folders/AddFoldersCommand.h"
 #include "lists/DropIntake.h"
 #include "lists/LoadListCommands.h"
+#include "lists/TextListReader.h"
 #include "platform/FileSystem.h"
 #include "platform/MousePointer.h"
 
 #include <atomic>
+#include <new>
+#include <set>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,11 +48,20 @@ std::string WithoutTrailingSeparators(std::string path) {
 }
 
 // The system's reason why `path` is no folder (or nothing at all), or "" when it is one.
+// A folder must also give its listing: the walk would leave out one that cannot be listed
+// without a word.
 std::string WhyNotThere(const std::string& path, bool needFolder) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
     if (needFolder && !S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
-    return "";
+    if (!S_ISDIR(st.st_mode)) return "";
+    DIR* const folder = ::opendir(path.c_str());
+    if (folder == nullptr) return std::strerror(errno);
+    errno = 0;
+    const bool listed = ::readdir(folder) != nullptr || errno == 0;
+    const int why = errno;
+    ::closedir(folder);
+    return listed ? "" : std::strerror(why);
 }
 
 std::string SubjectOf(const std::string& argument, const char* streamName) {
@@ -64,11 +79,11 @@ public:
     Run(const BatchOptions& options, Console& console)
         : options_(options),
           console_(console),
-          fs_(posix_),
           messages_(console, subject_, failures_),
-          reporter_(console, subject_, failures_),
+          reporter_(console, subject_, failures_, options.verbose),
           ctx_{files_, folders_, exist_, missing_, messages_, dialog_, browser_, shell_, settings_,
-               fs_, yield_, pointer_, reporter_, ProgramFolder(), SetAppTitle()} {}
+               fs_, yield_, pointer_, reporter_, ProgramFolder(), SetAppTitle(),
+               options.listFormat} {}
 
     int operator()() {
         if (!options_.quiet) console_.startProgress([this] { return progress(); });
@@ -85,8 +100,10 @@ public:
         // With nothing to test the window only says so; there are no results to write.
         if (total_ > 0) {
             phase_ = Phase::Output;
-            if (options_.existOut) writeResults(*options_.existOut, &SaveExistList, exist_);
-            if (options_.missingOut) writeResults(*options_.missingOut, &SaveMissingList, missing_);
+            if (options_.existOut)
+                writeResults(*options_.existOut, &SaveExistList, tags::PushButton6, exist_);
+            if (options_.missingOut)
+                writeResults(*options_.missingOut, &SaveMissingList, tags::PushButton1, missing_);
         }
         console_.stopProgress();
 
@@ -102,13 +119,21 @@ private:
         subject_.set(SubjectOf(step.argument, "standard input"));
         switch (step.kind) {
         case IntakeKind::Files:
-        case IntakeKind::Folders:
-            fs_.standFor(StandardStreamsFileSystem::Stream::Input);
+        case IntakeKind::Folders: {
+            const bool files = step.kind == IntakeKind::Files;
+            if (step.argument == kStandardStream) {
+                readStandardInput(files ? tags::PushButton3 : tags::PushButton12,
+                                  files ? files_ : folders_);
+                break;
+            }
             dialog_.answerWith(step.argument);
-            if (step.kind == IntakeKind::Files) LoadFileListFromTextFile(ctx_);
-            else LoadFolderListFromTextFile(ctx_);
-            fs_.standFor(StandardStreamsFileSystem::Stream::None);
+            const auto loaded = [this](const std::string& path, const ListFileSummary& summary) {
+                hintIfBareLf(path, summary);
+            };
+            if (files) LoadFileListFromTextFile(ctx_, loaded);
+            else LoadFolderListFromTextFile(ctx_, loaded);
             break;
+        }
         case IntakeKind::AddFolder: {
             // The dialog can only choose an existing folder; anything else is refused
             // here rather than added as a folder that was never there.
@@ -128,6 +153,26 @@ private:
         reporter_.flush();
     }
 
+    // What the load command does with the one file its dialog chose, over a stream that
+    // has no name to choose; its failures carry the command's tag and label.
+    void readStandardInput(const char* tag, PathList& list) {
+        ErrorTrap trap(tag, reporter_);
+        trap.step(118, [&] {
+            const ListFileSummary summary =
+                ReadTextList(*OpenStandardInput(), list, options_.listFormat);
+            hintIfBareLf("standard input", summary);
+        });
+    }
+
+    // A list written by find, ls or an editor ends its lines in LF alone, and the window's
+    // rules read an empty path after its last one: say once per file how to read it.
+    void hintIfBareLf(const std::string& name, const ListFileSummary& summary) {
+        if (!summary.endsInBareLf || options_.quiet || !hinted_.insert(name).second) return;
+        console_.line("tally-check: " + name +
+                      ": ends in a bare LF, so its last path is empty; use --lf for "
+                      "LF-terminated lists");
+    }
+
     bool refused(const std::string& path, bool needFolder) {
         const std::string why = WhyNotThere(path, needFolder);
         if (why.empty()) return false;
@@ -136,16 +181,19 @@ private:
         return true;
     }
 
-    void writeResults(const std::string& out, void (*save)(CommandContext&),
+    void writeResults(const std::string& out, void (*save)(CommandContext&), const char* tag,
                       const PathList& list) {
         subject_.set(SubjectOf(out, "standard output"));
         yield_.reset();
         lines_ = list.count();
-        fs_.standFor(out == kStandardStream ? StandardStreamsFileSystem::Stream::Output
-                                            : StandardStreamsFileSystem::Stream::None);
-        dialog_.answerWith(out);
-        save(ctx_);
-        fs_.standFor(StandardStreamsFileSystem::Stream::None);
+        if (out == kStandardStream) {
+            // The save command's writing steps, over a stream that cannot be replaced.
+            ErrorTrap trap(tag, reporter_);
+            WriteResultsFile(ctx_, trap, list, OpenStandardOutput());
+        } else {
+            dialog_.answerWith(out);
+            save(ctx_);
+        }
         reporter_.flush();
         subject_.clear();
     }
@@ -172,8 +220,7 @@ private:
     Subject subject_;
     FailureLog failures_;
     WatchedPathList files_, folders_, exist_, missing_;
-    PosixFileSystem posix_;
-    StandardStreamsFileSystem fs_;
+    PosixFileSystem fs_;
     ConsoleMessageBox messages_;
     ConsoleErrorReporter reporter_;
     BatchCommonDialog dialog_;
@@ -186,6 +233,7 @@ private:
     std::atomic<Phase> phase_{Phase::Intake};
     std::atomic<long> total_{0};
     std::atomic<long> lines_{0};
+    std::set<std::string> hinted_;  ///< list files the bare-LF hint has named
 };
 
 }  // namespace
@@ -194,8 +242,15 @@ int RunBatch(const BatchOptions& options, Console& console) {
     // The lists may hold millions of entries. Freeing them one by one just before the
     // process ends takes time and gives nothing back, so the run is left for the end of
     // the process to take; the static keeps it reachable for leak checkers.
-    static Run* const run = new Run(options, console);
-    return (*run)();
+    try {
+        static Run* const run = new Run(options, console);
+        return (*run)();
+    } catch (const OutOfMemoryStop&) {
+    } catch (const std::bad_alloc&) {
+        console.line("tally-check: Out of memory: the run stops here");
+    }
+    console.stopProgress();
+    return kTrouble;
 }
 
 }  // namespace tally::batch

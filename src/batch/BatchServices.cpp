@@ -2,11 +2,30 @@
 
 #include "batch/Console.h"
 
+#include <exception>
+#include <new>
+
 namespace tally::batch {
 namespace {
 
 // Enough of one repeated report to see it is one; the rest is a count.
 constexpr long kRepeatsShown = 2;
+
+enum class Failure { Other, OutOfMemory, Stopped };
+
+// Reports are made while the trap handles the failure, so it can be looked at whole.
+Failure CurrentFailure() {
+    try {
+        if (const std::exception_ptr current = std::current_exception())
+            std::rethrow_exception(current);
+    } catch (const std::bad_alloc&) {
+        return Failure::OutOfMemory;
+    } catch (const OutOfMemoryStop&) {
+        return Failure::Stopped;
+    } catch (...) {
+    }
+    return Failure::Other;
+}
 
 }  // namespace
 
@@ -35,8 +54,17 @@ MessageAnswer ConsoleMessageBox::show(const std::string& text, const std::string
 void ConsoleErrorReporter::report(const std::string& description, const std::string& tag,
                                   int label) {
     failures_.note();
-    std::string line = subject_.prefix() + description + " (" + tag + "at line " +
-                       std::to_string(label) + ")";
+    // Every trap the stop passes through on its way out reports it again: say it once.
+    const Failure failure = CurrentFailure();
+    if (failure == Failure::Stopped) throw OutOfMemoryStop{};
+    std::string line = subject_.prefix() + description;
+    if (failure == Failure::OutOfMemory) line += ": the run stops here";
+    if (verbose_) line += " (" + std::string(tag) + "at line " + std::to_string(label) + ")";
+    if (failure == Failure::OutOfMemory) {
+        flush();
+        console_.line(line);
+        throw OutOfMemoryStop{};
+    }
     if (line == last_) {
         ++repeats_;
         if (repeats_ > kRepeatsShown) {

@@ -97,13 +97,20 @@ private:
     Mode mode_ = Mode::Failures;
 };
 
-/// The trap's report as one line: the description, then the tag and line label in
-/// parentheses. A report repeated many times over (every line of an output that could
-/// not be opened) is shown a few times and then counted.
+/// Raised through every trap once memory has run out, so that the run ends there instead
+/// of trying again with each remaining step (exit 2).
+struct OutOfMemoryStop {};
+
+/// The trap's report as one line: "tally-check: SUBJECT: DESCRIPTION", like any other tool;
+/// `verbose` adds the tag and line label in parentheses, which say where it arose. A report
+/// repeated many times over (every line of an output that could not be opened) is shown a
+/// few times and then counted. Running out of memory is reported once and raises
+/// OutOfMemoryStop.
 class ConsoleErrorReporter : public ErrorReporter {
 public:
-    ConsoleErrorReporter(Console& console, const Subject& subject, FailureLog& failures)
-        : console_(console), subject_(subject), failures_(failures) {}
+    ConsoleErrorReporter(Console& console, const Subject& subject, FailureLog& failures,
+                         bool verbose)
+        : console_(console), subject_(subject), failures_(failures), verbose_(verbose) {}
     void report(const std::string& description, const std::string& tag, int label) override;
     /// Writes the count of repeats left unshown, if any.
     void flush();
@@ -112,6 +119,7 @@ private:
     Console& console_;
     const Subject& subject_;
     FailureLog& failures_;
+    bool verbose_;
     std::string last_;
     long repeats_ = 0;     ///< of last_ in a row, the first not counted
     long suppressed_ = 0;  ///< of those, not shown

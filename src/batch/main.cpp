@@ -4,6 +4,7 @@
 #include "batch/BatchRun.h"
 #include "batch/Console.h"
 #include "batch/ExitCodes.h"
+#include "batch/OutputIdentity.h"
 #include "batch/SignalCleanup.h"
 
 #include <cerrno>
@@ -41,10 +42,13 @@ int main(int argc, char* argv[]) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     BatchOptions options;
     try {
+        if (args.empty()) throw UsageError("");
         options = ParseBatchOptions(args);
+        if (!options.help && !options.version) CheckOutputsApart(options);
     } catch (const UsageError& e) {
         Console console(STDERR_FILENO, false);
-        console.line(std::string("tally-check: ") + e.what());
+        if (args.empty()) console.line(BatchUsageLine().substr(0, BatchUsageLine().size() - 1));
+        if (*e.what() != '\0') console.line(std::string("tally-check: ") + e.what());
         console.line("Try 'tally-check --help' for more information.");
         return kTrouble;
     }

@@ -52,38 +52,41 @@ void SaveResultsList(CommandContext& ctx, PathList& list, const char* tag) {
 
     trap.step(128, [&] { ctx.pointer.set(pointer::Busy); });
     std::unique_ptr<OutputFile> file;
+    trap.step(130, [&] { file = ctx.fs.replaceFile(name); });
+    WriteResultsFile(ctx, trap, list, std::move(file));
+    trap.step(142, [&] { ctx.pointer.set(pointer::Default); });
+}
+
+}  // namespace
+
+void WriteResultsFile(CommandContext& ctx, ErrorTrap& trap, const PathList& list,
+                      std::unique_ptr<OutputFile> file) {
     std::optional<ResultsWriter> writer;
-    trap.step(130, [&] {
-        file = ctx.fs.replaceFile(name);
-        writer.emplace(*file, ctx.listFormat);
-    });
     bool everyLineWritten = false;
-    if (writer) {
-        int count = 0;
+    int count = 0;
+    if (file) {
         trap.step(132, [&] {
+            writer.emplace(*file, ctx.listFormat);
             count = list.count();
             everyLineWritten = true;
         });
-        std::string line;  // one buffer for every entry: no allocation per line
-        for (int i = 1; i <= count && everyLineWritten; ++i) {
-            trap.step(134, [&] { ctx.yield.yield(); });
-            everyLineWritten = false;
-            trap.step(136, [&] {
-                list.copyText(i, line);
-                writer->writeLine(line);
-                everyLineWritten = true;
-            });
-        }
+    }
+    std::string line;  // one buffer for every entry: no allocation per line
+    for (int i = 1; i <= count && everyLineWritten; ++i) {
+        trap.step(134, [&] { ctx.yield.yield(); });
+        everyLineWritten = false;
+        trap.step(136, [&] {
+            list.copyText(i, line);
+            writer->writeLine(line);
+            everyLineWritten = true;
+        });
     }
     trap.step(140, [&] {
         if (everyLineWritten) writer->commit();
         writer.reset();
         file.reset();
     });
-    trap.step(142, [&] { ctx.pointer.set(pointer::Default); });
 }
-
-}  // namespace
 
 void SaveExistList(CommandContext& ctx) { SaveResultsList(ctx, ctx.exist, tags::PushButton6); }
 

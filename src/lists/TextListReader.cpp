@@ -198,11 +198,15 @@ ListFileSummary LoadTextListFile(CommandContext& ctx, PathList& list, const std:
         return {};
     }
     const std::unique_ptr<InputFile> file = ctx.fs.openForReading(path);
+    return ReadTextList(*file, list, ctx.listFormat);
+}
+
+ListFileSummary ReadTextList(InputFile& file, PathList& list, ListFormat format) {
     ReadBuffer buffer;
-    ItemSplitter splitter(list, ctx.listFormat);
+    ItemSplitter splitter(list, format);
     for (;;) {
         if (!buffer) buffer.emplace();
-        const std::size_t got = file->read(buffer->data(), kReadSize);
+        const std::size_t got = file.read(buffer->data(), kReadSize);
         if (got == 0) break;
         splitter.feed(buffer, got);
     }

@@ -1,12 +1,15 @@
 // Reading a text list file, one path per line, into a list exactly as the lines stand.
 #pragma once
 
+#include "lists/ListFormat.h"
+
 #include <cstddef>
 #include <string>
 
 namespace tally {
 
 struct CommandContext;
+class InputFile;
 class PathList;
 
 /// The size of the reader's reads: a million-line file takes a few dozen of them.
@@ -41,5 +44,9 @@ struct ListFileSummary {
 /// every way out. Never yields. Each byte is copied a bounded number of times whatever
 /// the shape of the file, so the time grows with the file's size alone.
 ListFileSummary LoadTextListFile(CommandContext& ctx, PathList& list, const std::string& path);
+
+/// The reading half of LoadTextListFile, for a list that is open already (a stream the
+/// caller was handed rather than a file it names): the same items, the same failures.
+ListFileSummary ReadTextList(InputFile& file, PathList& list, ListFormat format);
 
 }  // namespace tally

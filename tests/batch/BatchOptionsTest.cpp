@@ -28,7 +28,7 @@ TEST(BatchOptions, ReadsIntakeInOrderAndTheOutputs) {
           {IntakeKind::AddFolder, "x"}},
          "e", "m", true},
         {{"--files", "a", "--"}, {{IntakeKind::Files, "a"}}, {}, {}, false},
-        {{"--files", " spaced name "}, {{IntakeKind::Files, " spaced name "}}, {}, {}, false},
+        {{"-q", "--files", " spaced name "}, {{IntakeKind::Files, " spaced name "}}, {}, {}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -41,35 +41,71 @@ TEST(BatchOptions, ReadsIntakeInOrderAndTheOutputs) {
     }
 }
 
+TEST(BatchOptions, ReadsFormatJobsAndVerbosity) {
+    const struct {
+        Args args;
+        ListFormat format;
+        bool verbose;
+        int jobs;
+    } cases[] = {
+        {{"--files", "a"}, ListFormat::WindowText, false, 0},
+        {{"--lf", "-v"}, ListFormat::LfTerminated, true, 0},
+        {{"-0", "--jobs=8"}, ListFormat::NulTerminated, false, 8},
+        {{"--null", "-j", "1", "--verbose", "-0"}, ListFormat::NulTerminated, true, 1},
+        {{"-0qvj16"}, ListFormat::NulTerminated, true, 16},
+        {{"--lf", "--lf", "--j", "1024"}, ListFormat::LfTerminated, false, 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const BatchOptions options = ParseBatchOptions(c.args);
+        EXPECT_EQ(options.listFormat, c.format);
+        EXPECT_EQ(options.verbose, c.verbose);
+        EXPECT_EQ(options.jobs, c.jobs);
+    }
+}
+
 TEST(BatchOptions, HelpAndVersionWinOverWhatFollows) {
     EXPECT_TRUE(ParseBatchOptions({"--help"}).help);
+    EXPECT_TRUE(ParseBatchOptions({"-h"}).help);
     EXPECT_TRUE(ParseBatchOptions({"--files", "a", "--help", "--bogus"}).help);
-    EXPECT_TRUE(ParseBatchOptions({"--vers", "stray"}).version);
+    EXPECT_TRUE(ParseBatchOptions({"--vers", "--bogus"}).version);
     EXPECT_THROW(ParseBatchOptions({"--bogus", "--help"}), UsageError);
 }
 
+// getopt_long says what is wrong itself (the process's tests check its words); the
+// checks of the tool's own carry their message.
 TEST(BatchOptions, RefusesWhatItCannotCarryOut) {
     const struct {
         Args args;
         std::string message;
     } cases[] = {
-        {{"--bogus"}, "unrecognized option '--bogus'"},
-        {{"-q"}, "unrecognized option '-q'"},
+        {{"--bogus"}, ""},
+        {{"-x"}, ""},
+        {{"--f", "x"}, ""},
+        {{"--ver"}, ""},
+        {{"--files"}, ""},
+        {{"--quiet=yes"}, ""},
         {{"list.txt"}, "unexpected argument 'list.txt'"},
         {{"-"}, "unexpected argument '-'"},
         {{"--", "list.txt"}, "unexpected argument 'list.txt'"},
-        {{"--f", "x"}, "option '--f' is ambiguous; possibilities: '--files' '--folders'"},
-        {{"--files"}, "option '--files' requires an argument"},
+        {{"--", "--help"}, "unexpected argument '--help'"},
         {{"--drop="}, "option '--drop' requires a non-empty argument"},
         {{"--add-folder", ""}, "option '--add-folder' requires a non-empty argument"},
-        {{"--quiet=yes"}, "option '--quiet' doesn't allow an argument"},
         {{"--exist", "a", "--exist", "b"}, "option '--exist' given more than once"},
         {{"--exist", "-", "--missing", "-"},
          "only one of '--exist' and '--missing' can write to standard output"},
-        {{"--exist", "r.txt", "--missing=r.txt"},
-         "'--exist' and '--missing' name the same file 'r.txt'"},
         {{"--files", "-", "--folders", "-"},
          "standard input ('-') can be read by one list option only"},
+        {{"--lf", "-0"}, "options '--lf' and '--null' cannot be given together"},
+        {{"--null", "--files", "a", "--lf"},
+         "options '--lf' and '--null' cannot be given together"},
+        {{"-j", "0"}, "invalid argument '0' for '--jobs' (1 to 1024)"},
+        {{"--jobs=-3"}, "invalid argument '-3' for '--jobs' (1 to 1024)"},
+        {{"--jobs= 4"}, "invalid argument ' 4' for '--jobs' (1 to 1024)"},
+        {{"-j", "4x"}, "invalid argument '4x' for '--jobs' (1 to 1024)"},
+        {{"-j", "1025"}, "invalid argument '1025' for '--jobs' (1 to 1024)"},
+        {{"-j", "99999999999999999999"},
+         "invalid argument '99999999999999999999' for '--jobs' (1 to 1024)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -84,12 +120,18 @@ TEST(BatchOptions, RefusesWhatItCannotCarryOut) {
 
 TEST(BatchOptions, HelpNamesEveryOption) {
     const std::string help = BatchHelpText();
-    for (const char* name : {"--files=LIST", "--folders=LIST", "--add-folder=DIR", "--drop=PATH",
-                             "--exist=OUT", "--missing=OUT", "--quiet", "--help", "--version"}) {
+    for (const char* name :
+         {"--files=LIST", "--folders=LIST", "--add-folder=DIR", "--drop=PATH", "--exist=OUT",
+          "--missing=OUT", "--lf", "-0, --null", "-j, --jobs=N", "-q, --quiet", "-v, --verbose",
+          "-h, --help", "--version"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(help.find(name), std::string::npos);
     }
-    EXPECT_EQ(help.rfind("Usage: tally-check [OPTION]...\n", 0), 0u);
+    EXPECT_EQ(help.rfind(BatchUsageLine(), 0), 0u);
+    // Every line fits a terminal of 80 columns.
+    for (std::size_t from = 0, end; (end = help.find('\n', from)) != std::string::npos;
+         from = end + 1)
+        EXPECT_LE(end - from, 79u) << help.substr(from, end - from);
     EXPECT_EQ(BatchVersionText().rfind("tally-check (Lorvane Tally Desk for Marked Path Lists) ", 0), 0u);
 }
 

@@ -1,7 +1,14 @@
 // tally-check on small real fixtures: the exact bytes of both result files, standard
 // output and standard error, and the exit status.
+#include "app/CommandContext.h"
 #include "batch/TallyCheckRunner.h"
+#include "check/CheckRun.h"
+#include "folders/AddFoldersCommand.h"
+#include "lists/DropIntake.h"
+#include "platform/FileSystem.h"
 #include "support/TempTree.h"
+#include "support/TestDesk.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +17,14 @@
 #include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace tally {
 namespace {
 
 using testing::RunTallyCheck;
 using testing::TempTree;
+using namespace std::string_literals;
 
 // The fixture every case runs in, as relative paths, so the expected bytes are literal.
 const std::map<std::string, std::string> kFiles = {
@@ -30,12 +39,15 @@ const std::map<std::string, std::string> kFiles = {
     {"lists/folders.txt", "dir\r\ndir/sub/\r\nnope\r\na.txt\r\n"},
     {"lists/present.txt", "a.txt\rb c.txt"},
     {"lists/empty.txt", ""},
+    {"lists/nul.txt", "dir\0dir/sub/\0nope\0"s},
     {"old.txt", "earlier results\r\n"},
 };
 const char* const kFolders[] = {"empty"};
 
+constexpr const char* kLfHint =
+    "tally-check: lists/lf.txt: ends in a bare LF, so its last path is empty; use --lf for "
+    "LF-terminated lists\n";
 constexpr const char* kSaveTag6 = "in Lorvane_Tally_Desk_Marked2021/08/31.Form1.PushButton6_Click ";
-constexpr const char* kSaveTag1 = "in Lorvane_Tally_Desk_Marked2021/08/31.Form1.PushButton1_Click ";
 
 struct Case {
     const char* name;
@@ -53,9 +65,36 @@ const Case kCases[] = {
      {"--files", "lists/crlf.txt", "--exist", "e.txt", "--missing", "m.txt"}, "", 1,
      "2 exist, 2 do not exist\n", "",
      {{"e.txt", "a.txt\r\ndir\r\n"}, {"m.txt", "missing.txt\r\n\r\n"}}},
-    {"a list with LF lines ends in an empty path",
+    {"a list with LF lines ends in an empty path, and a hint says so",
      {"--files", "lists/lf.txt", "--exist", "e.txt", "--missing", "m.txt"}, "", 1,
-     "2 exist, 1 do not exist\n", "", {{"e.txt", "a.txt\r\nb c.txt\r\n"}, {"m.txt", "\r\n"}}},
+     std::string(kLfHint) + "2 exist, 1 do not exist\n", "",
+     {{"e.txt", "a.txt\r\nb c.txt\r\n"}, {"m.txt", "\r\n"}}},
+    {"the hint names each file once, standard input too",
+     {"--files", "lists/lf.txt", "--folders", "-", "--files=lists/lf.txt", "--missing", "-"},
+     "dir\n", 1,
+     std::string(kLfHint) +
+         "tally-check: standard input: ends in a bare LF, so its last path is empty; use --lf "
+         "for LF-terminated lists\n5 exist, 3 do not exist\n",
+     "\r\n\r\n\r\n", {}},
+    {"no hint when quiet",
+     {"--files", "lists/lf.txt", "-q", "--missing", "-"}, "", 1, "", "\r\n", {}},
+    {"--lf reads LF lists without an empty path and writes LF results",
+     {"--files", "lists/lf.txt", "--lf", "--exist", "e.txt", "--missing", "m.txt"}, "", 0,
+     "2 exist, 0 do not exist\n", "", {{"e.txt", "a.txt\nb c.txt\n"}, {"m.txt", ""}}},
+    {"-0 reads NUL lists and writes NUL results",
+     {"-0", "--folders", "lists/nul.txt", "--exist", "e.txt", "--missing", "m.txt"}, "", 1,
+     "2 exist, 1 do not exist\n", "", {{"e.txt", "dir\0dir/sub/\0"s}, {"m.txt", "nope\0"s}}},
+    {"the window's format round trip through standard input and output",
+     {"--files", "-", "--exist", "-"}, "a.txt\r\nb c.txt\r\n", 0,
+     "2 exist, 0 do not exist\n", "a.txt\r\nb c.txt\r\n", {}},
+    {"the LF format round trip through standard input and output; a CR is part of a path",
+     {"--lf", "--files", "-", "--exist", "-", "--missing", "m.txt"},
+     "a.txt\nb c.txt\na.txt\r\nlast", 1, "2 exist, 2 do not exist\n", "a.txt\nb c.txt\n",
+     {{"m.txt", "a.txt\r\nlast\n"}}},
+    {"the NUL format round trip through standard input and output; a newline is part of a path",
+     {"--null", "--files", "-", "--exist", "-", "--missing", "m.txt"},
+     "a.txt\0b c.txt\0a.txt\nb c.txt\0\0"s, 1, "2 exist, 2 do not exist\n",
+     "a.txt\0b c.txt\0"s, {{"m.txt", "a.txt\nb c.txt\0\0"s}}},
     {"files come before folders whatever the option order",
      {"--folders", "lists/folders.txt", "--files", "lists/crlf.txt", "--exist", "e.txt",
       "--missing", "m.txt"},
@@ -81,8 +120,7 @@ const Case kCases[] = {
       "--exist", "e.txt", "--missing", "m.txt"},
      "", 2,
      "tally-check: nolist.txt: File not found\n"
-     "tally-check: dir: Is a directory (in Lorvane_Tally_Desk_Marked2021/08/31.Form1."
-     "PushButton12_Click at line 118)\n"
+     "tally-check: dir: Is a directory\n"
      "2 exist, 0 do not exist\n",
      "", {{"e.txt", "a.txt\r\nb c.txt\r\n"}, {"m.txt", ""}}},
     {"a folder and every folder below it",
@@ -103,13 +141,21 @@ const Case kCases[] = {
      "No files or folders added.\n", "", {{"e.txt", std::nullopt}, {"old.txt", "earlier results\r\n"}}},
     {"an output that cannot be written fails alone",
      {"--files", "lists/crlf.txt", "--exist", "nodir/e.txt", "--missing", "m.txt"}, "", 2,
-     std::string("tally-check: nodir/e.txt: No such file or directory (") + kSaveTag6 +
-         "at line 130)\n2 exist, 2 do not exist\n",
+     "tally-check: nodir/e.txt: No such file or directory\n2 exist, 2 do not exist\n",
      "", {{"nodir/e.txt", std::nullopt}, {"m.txt", "missing.txt\r\n\r\n"}}},
+    {"verbose errors say where in the window's commands they arose",
+     {"--files", "dir", "--files=-", "--exist", "nodir/e.txt", "--missing", "-", "-v"}, "x\r\n", 2,
+     "tally-check: dir: Is a directory (in Lorvane_Tally_Desk_Marked2021/08/31.Form1."
+     "PushButton3_Click at line 118)\n"
+     "tally-check: nodir/e.txt: No such file or directory (" + std::string(kSaveTag6) +
+         "at line 130)\n0 exist, 1 do not exist\n",
+     "x\r\n", {}},
+    {"two outputs into one character device are both written into it",
+     {"--files", "lists/crlf.txt", "--exist", "/dev/null", "--missing", "/dev/null"}, "", 1,
+     "2 exist, 2 do not exist\n", "", {}},
     {"a folder as output is refused and left alone",
      {"--files", "lists/crlf.txt", "--missing", "empty", "--exist", "e.txt"}, "", 2,
-     std::string("tally-check: empty: Is a directory (") + kSaveTag1 +
-         "at line 130)\n2 exist, 2 do not exist\n",
+     "tally-check: empty: Is a directory\n2 exist, 2 do not exist\n",
      "", {{"e.txt", "a.txt\r\ndir\r\n"}}},
 };
 
@@ -147,8 +193,8 @@ TEST(TallyCheckRun, AFullStandardOutputFails) {
     const auto outcome = RunTallyCheck({"--files", "-", "--exist", "-"}, tree.root(), "a.txt\r\n",
                                        "/dev/full");
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.err, std::string("tally-check: standard output: No space left on device (") +
-                               kSaveTag6 + "at line 140)\n1 exist, 0 do not exist\n");
+    EXPECT_EQ(outcome.err,
+              "tally-check: standard output: No space left on device\n1 exist, 0 do not exist\n");
 }
 
 // "--missing /dev/null" is how a script says it wants no Missing file: a device is written
@@ -168,9 +214,9 @@ TEST(TallyCheckRun, ADeviceAsOutputIsWrittenNotReplaced) {
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
-// What the user may not read is a failure of that option alone; a folder the walk may not
-// enter is left out quietly, as in the window; an output the user may not write fails
-// alone.
+// What the user may not read is a failure of that option alone, a folder given to be
+// walked or dropped that cannot be listed too; a folder the walk finds and may not enter is
+// left out quietly, as in the window; an output the user may not write fails alone.
 TEST(TallyCheckRun, WhatTheUserMayNotReadOrWriteIsAFailure) {
     TempTree tree;
     tree.file("a.txt", "a");
@@ -187,18 +233,85 @@ TEST(TallyCheckRun, WhatTheUserMayNotReadOrWriteIsAFailure) {
         ASSERT_EQ(::chmod(tree.path(path).c_str(), mode), 0) << path;
 
     const auto outcome = RunTallyCheck({"--files", "secret.txt", "--files", "lists/files.txt",
-                                        "--add-folder", "walk", "--drop", "walk", "--exist",
-                                        "ro/e.txt", "--missing", "out/m.txt"},
+                                        "--add-folder", "walk", "--drop", "walk", "--add-folder",
+                                        "locked", "--drop", "locked/", "--exist", "ro/e.txt",
+                                        "--missing", "out/m.txt"},
                                        tree.root(), "", "", true);
 
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.err,
-              "tally-check: secret.txt: Permission denied (in Lorvane_Tally_Desk_Marked2021/08/31."
-              "Form1.PushButton3_Click at line 118)\n" +
-                  std::string("tally-check: ro/e.txt: Permission denied (") + kSaveTag6 +
-                  "at line 130)\n3 exist, 1 do not exist\n");
+              "tally-check: secret.txt: Permission denied\n"
+              "tally-check: locked: Permission denied\n"
+              "tally-check: locked/: Permission denied\n"
+              "tally-check: ro/e.txt: Permission denied\n3 exist, 1 do not exist\n");
     EXPECT_FALSE(std::filesystem::exists(tree.path("ro/e.txt")));
     EXPECT_EQ(tree.read("out/m.txt"), "locked/inner.txt\r\n");
+}
+
+// The tool runs the window's own commands on the window's own file system, so a tree the
+// user may only partly enter gives the same lists and the same (no) reports in both: here
+// a folder that can be listed but not searched, whose one subfolder is the first and only
+// folder of its level, and a folder that cannot be listed at all.
+TEST(TallyCheckRun, APartlyClosedTreeGivesWhatTheWindowGives) {
+    TempTree tree;
+    tree.file("walk/a/f.txt", "f");
+    tree.folder("walk/a/deep");
+    tree.file("walk/b/g.txt", "g");
+    tree.file("walk/locked/h.txt", "h");
+    tree.folder("out");
+    for (const auto& [path, mode] : std::map<std::string, mode_t>{
+             {"", 0755}, {"walk", 0755}, {"walk/a", 0644}, {"walk/b", 0755}, {"walk/locked", 0700},
+             {"walk/b/g.txt", 0644}, {"out", 0777}})
+        ASSERT_EQ(::chmod(tree.path(path).c_str(), mode), 0) << path;
+
+    const auto window = testing::RunUnprivileged([&] {
+        if (::chdir(tree.root().c_str()) != 0) return std::string("no chdir");
+        testing::TestDesk desk;
+        PosixFileSystem posix;
+        CommandContext ctx{desk.files, desk.folders, desk.exist, desk.missing, desk.messages,
+                           desk.dialog, desk.folderBrowser, desk.shell, desk.settings, posix,
+                           desk.yield, desk.pointer, desk.reporter, "", ""};
+        desk.folderBrowser.answer = "walk";
+        AddFoldersToList(ctx);
+        TakeInDrop(ctx, {"walk"});
+        StartChecking(ctx);
+        std::string lists;
+        for (const auto& text : desk.messages.texts()) lists += "message: " + text + "\n";
+        for (const PlainPathList* list : {&desk.exist, &desk.missing}) {
+            for (const std::string& path : list->texts()) lists += path + "\r\n";
+            lists += "--\n";
+        }
+        return lists;
+    });
+    ASSERT_TRUE(window.has_value()) << "could not run as an unprivileged user";
+    const auto tool = RunTallyCheck({"--add-folder", "walk", "--drop", "walk", "--exist",
+                                     "out/e.txt", "--missing", "out/m.txt"},
+                                    tree.root(), "", "", true);
+    EXPECT_EQ(tool.status, 0);
+    EXPECT_EQ(tool.err, "4 exist, 0 do not exist\n");
+    EXPECT_EQ(*window, "message: Done.\n" + tree.read("out/e.txt") + "--\n" +
+                           tree.read("out/m.txt") + "--\n");
+    // The walk kept the folders it could list and the one file it could reach.
+    for (const char* path : {"walk/\r\n", "walk/a/\r\n", "walk/b/\r\n", "walk/b/g.txt\r\n"})
+        EXPECT_NE(tree.read("out/e.txt").find(path), std::string::npos) << path;
+}
+
+// Out of memory, every step after would fail again, trying the same large allocation: the
+// run ends at the first report. (An address-space cap does not mix with the sanitizers.)
+TEST(TallyCheckRun, RunningOutOfMemoryEndsTheRunWithOneReport) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the cap";
+#endif
+    TempTree tree;
+    std::string lines;
+    for (int i = 0; i < 4'000'000; ++i) lines += "x\r\n";
+    tree.file("big.txt", lines);
+    tree.file("old.txt", "kept\r\n");
+    const auto outcome = RunTallyCheck({"--files", "big.txt", "--missing", "old.txt"}, tree.root(),
+                                       "", "", false, 64ul << 20);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "tally-check: big.txt: Out of memory: the run stops here\n");
+    EXPECT_EQ(tree.read("old.txt"), "kept\r\n");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,7 +17,7 @@ namespace tally::testing {
 
 TallyCheckOutcome RunTallyCheck(const std::vector<std::string>& runArgs, const std::string& folder,
                                 const std::string& input, const std::string& stdoutPath,
-                                bool asNobody) {
+                                bool asNobody, unsigned long memoryLimit) {
     // The plumbing lives in a folder of its own, so it never shows up in a walked tree.
     TempTree pipes;
     const std::string in = pipes.file("in", input);
@@ -41,6 +42,8 @@ TallyCheckOutcome RunTallyCheck(const std::vector<std::string>& runArgs, const s
         if (asNobody && ::geteuid() == 0 &&
             (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(122);
+        const rlimit limit{memoryLimit, memoryLimit};
+        if (memoryLimit != 0 && ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(123);
         ::execv(argv[0], argv.data());
         ::_exit(121);
     }

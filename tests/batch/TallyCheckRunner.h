@@ -16,9 +16,11 @@ struct TallyCheckOutcome {
 /// Runs tally-check with `args` in `folder` (the test's own when empty), with `input` as
 /// standard input. Standard output goes to `stdoutPath` when set (e.g. "/dev/full"), else
 /// it is collected. With `asNobody`, a test running as root runs it as user "nobody", for
-/// the permission cases root ignores.
+/// the permission cases root ignores. A `memoryLimit` (bytes, 0: none) caps its address
+/// space.
 TallyCheckOutcome RunTallyCheck(const std::vector<std::string>& args,
                                 const std::string& folder = "", const std::string& input = "",
-                                const std::string& stdoutPath = "", bool asNobody = false);
+                                const std::string& stdoutPath = "", bool asNobody = false,
+                                unsigned long memoryLimit = 0);
 
 }  // namespace tally::testing

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 namespace tally {
 namespace {
@@ -15,10 +16,12 @@ using testing::TempTree;
 const char* const kTryHelp = "Try 'tally-check --help' for more information.\n";
 
 TEST(TallyCheckUsage, HelpAndVersionGoToStandardOutput) {
-    auto help = RunTallyCheck({"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: tally-check [OPTION]...\n", 0), 0u);
-    EXPECT_EQ(help.err, "");
+    for (const char* option : {"--help", "-h", "--he"}) {
+        auto help = RunTallyCheck({option});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.rfind("Usage: tally-check [OPTION]...\n", 0), 0u);
+        EXPECT_EQ(help.err, "");
+    }
     auto version = RunTallyCheck({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "tally-check (Lorvane Tally Desk for Marked Path Lists) 1.0.0\n");
@@ -28,28 +31,55 @@ TEST(TallyCheckUsage, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(full.err, "tally-check: write error: No space left on device\n");
 }
 
+// getopt_long's own words for what it finds wrong, the tool's for the rest; then the
+// pointer to --help. Nothing is read or written.
 TEST(TallyCheckUsage, UsageErrorsTouchNothing) {
     TempTree tree;
     tree.file("old.txt", "kept\r\n");
+    ASSERT_EQ(::link(tree.path("old.txt").c_str(), tree.path("hard.txt").c_str()), 0);
+    tree.symlink("soft.txt", "old.txt");
+    tree.folder("sub");
     const struct {
         std::vector<std::string> args;
         std::string message;
+        std::string stdoutTo = {};  ///< standard output redirected to this file of the tree
     } cases[] = {
-        {{"--bogus", "--exist", "old.txt"}, "unrecognized option '--bogus'"},
-        {{"--files"}, "option '--files' requires an argument"},
-        {{"--exist", "old.txt", "stray"}, "unexpected argument 'stray'"},
-        {{"--exist", "old.txt", "--missing", "old.txt"},
-         "'--exist' and '--missing' name the same file 'old.txt'"},
+        {{}, "Usage: tally-check [OPTION]...\n"},
+        {{"--bogus", "--exist", "old.txt"}, "tally-check: unrecognized option '--bogus'\n"},
+        {{"-x"}, "tally-check: invalid option -- 'x'\n"},
+        {{"--f", "old.txt"},
+         "tally-check: option '--f' is ambiguous; possibilities: '--files' '--folders'\n"},
+        {{"--files"}, "tally-check: option '--files' requires an argument\n"},
+        {{"-j"}, "tally-check: option requires an argument -- 'j'\n"},
+        {{"--quiet=yes"}, "tally-check: option '--quiet' doesn't allow an argument\n"},
+        {{"--jobs=many"}, "tally-check: invalid argument 'many' for '--jobs' (1 to 1024)\n"},
+        {{"--lf", "-0", "--files", "old.txt"},
+         "tally-check: options '--lf' and '--null' cannot be given together\n"},
+        {{"--exist", "old.txt", "stray"}, "tally-check: unexpected argument 'stray'\n"},
+        {{"--exist", "old.txt", "--", "--help"}, "tally-check: unexpected argument '--help'\n"},
         {{"--files", "-", "--folders", "-", "--exist", "old.txt"},
-         "standard input ('-') can be read by one list option only"},
+         "tally-check: standard input ('-') can be read by one list option only\n"},
+        // Two names for one output, whether it is there yet or not.
+        {{"--exist", "old.txt", "--missing", "old.txt"},
+         "tally-check: '--exist=old.txt' and '--missing=old.txt' name the same file\n"},
+        {{"--exist", "old.txt", "--missing", "./old.txt"},
+         "tally-check: '--exist=old.txt' and '--missing=./old.txt' name the same file\n"},
+        {{"--exist", "soft.txt", "--missing", "hard.txt"},
+         "tally-check: '--exist=soft.txt' and '--missing=hard.txt' name the same file\n"},
+        {{"--exist", "sub/../new.txt", "--missing", "new.txt"},
+         "tally-check: '--exist=sub/../new.txt' and '--missing=new.txt' name the same file\n"},
+        {{"--missing", "-", "--exist", "out.txt"},
+         "tally-check: '--exist=out.txt' and '--missing=-' name the same file\n", "out.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        auto outcome = RunTallyCheck(c.args, tree.root());
+        const std::string stdoutTo = c.stdoutTo.empty() ? "" : tree.path(c.stdoutTo);
+        auto outcome = RunTallyCheck(c.args, tree.root(), "", stdoutTo);
         EXPECT_EQ(outcome.status, 2);
         EXPECT_EQ(outcome.out, "");
-        EXPECT_EQ(outcome.err, "tally-check: " + c.message + "\n" + kTryHelp);
+        EXPECT_EQ(outcome.err, c.message + kTryHelp);
         EXPECT_EQ(tree.read("old.txt"), "kept\r\n");
+        EXPECT_FALSE(std::filesystem::exists(tree.path("new.txt")));
     }
 }
 
