@@ -125,12 +125,13 @@ QPoint entryCentre(PathListView& list, int index) {
     return list.visualRect(list.model()->index(index - 1, 0)).center();
 }
 
-// A double-click as the window system delivers it: the second press comes as a press and
-// then as the double-click itself.
-void DoubleClick(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+// A double-click as the window system delivers it: press, release, double-click, release;
+// some platforms send the second press as a press too, just before the double-click.
+void DoubleClick(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::LeftButton,
+                 bool secondPress = false) {
     QTest::mousePress(widget, button, {}, at);
     QTest::mouseRelease(widget, button, {}, at);
-    QTest::mousePress(widget, button, {}, at);
+    if (secondPress) QTest::mousePress(widget, button, {}, at);
     QTest::mouseDClick(widget, button, {}, at);
     QTest::mouseRelease(widget, button, {}, at);
 }
@@ -193,20 +194,27 @@ TEST(MainWindow, EachGestureRemovesAtMostTheOneEntryItActsOn) {
         {"Exist list, Delete key", 3, Gesture::KeyDelete, Qt::NoButton, 0, 2, {"/a", "/c", "/d"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TestWindow t;
-        t.window.show();
-        PathListView& list = t.list(c.list);
-        list.appendMany(entries);
-        if (c.selected) list.select(c.selected);
-        const QPoint at = c.entry ? entryCentre(list, c.entry) : QPoint(20, list.viewport()->height() - 5);
-        switch (c.gesture) {
-        case Gesture::DoubleClick: DoubleClick(list.viewport(), at, c.button); break;
-        case Gesture::Click: QTest::mouseClick(list.viewport(), c.button, {}, at); break;
-        case Gesture::KeyDelete: QTest::keyClick(&list, Qt::Key_Delete); break;
-        case Gesture::KeyPeriod: QTest::keyClick(&list, Qt::Key_Period); break;
+        for (bool secondPress : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (secondPress ? ", with a second press" : ""));
+            TestWindow t;
+            t.window.show();
+            PathListView& list = t.list(c.list);
+            list.appendMany(entries);
+            if (c.selected) list.select(c.selected);
+            const QPoint at = c.entry ? entryCentre(list, c.entry) : QPoint(20, list.viewport()->height() - 5);
+            switch (c.gesture) {
+            case Gesture::DoubleClick: DoubleClick(list.viewport(), at, c.button, secondPress); break;
+            case Gesture::Click: QTest::mouseClick(list.viewport(), c.button, {}, at); break;
+            case Gesture::KeyDelete: QTest::keyClick(&list, Qt::Key_Delete); break;
+            case Gesture::KeyPeriod: QTest::keyClick(&list, Qt::Key_Period); break;
+            }
+            EXPECT_EQ(t.shown(c.list), c.left);
+            if (c.left != entries && c.list != 1) {
+                // Removing leaves nothing selected: a Delete now removes nothing more.
+                QTest::keyClick(&list, Qt::Key_Delete);
+                EXPECT_EQ(t.shown(c.list), c.left);
+            }
         }
-        EXPECT_EQ(t.shown(c.list), c.left);
     }
 }
 

@@ -121,13 +121,13 @@ QItemSelectionModel::SelectionFlags PathListView::selectionCommand(const QModelI
                                                                    const QEvent* event) const {
     // A press on the empty area below the entries keeps the selection: the removal
     // gestures act on the selected entry wherever the pointer is. The second press of a
-    // double-click selects nothing either: the click before it may have removed the entry
-    // and moved the next one up under the pointer, and the double-click is to act on what
-    // the user clicked, not on that one.
+    // double-click, and its release, select nothing either: the click before it may have
+    // removed the entry and moved the next one up under the pointer, and the double-click
+    // is to act on what the user clicked, not on that one.
     if (event && (event->type() == QEvent::MouseButtonPress ||
                   event->type() == QEvent::MouseButtonRelease ||
                   event->type() == QEvent::MouseButtonDblClick) &&
-        (!index.isValid() || inDoubleClick_))
+        (!index.isValid() || doubleClickUnderWay_))
         return QItemSelectionModel::NoUpdate;
     return QTreeView::selectionCommand(index, event);
 }
@@ -163,8 +163,8 @@ void PathListView::mouseReleaseEvent(QMouseEvent* event) {
     pressPending_ = false;
     QTreeView::mouseReleaseEvent(event);
     if (hooks.mouseUp) hooks.mouseUp();
-    if (releaseEndsDoubleClick_) {
-        releaseEndsDoubleClick_ = false;
+    if (doubleClickUnderWay_) {
+        doubleClickUnderWay_ = false;
         return;
     }
     if (event->button() == Qt::LeftButton && hooks.click) hooks.click();
@@ -179,10 +179,8 @@ void PathListView::mouseDoubleClickEvent(QMouseEvent* event) {
         else
             selectionModel()->clearSelection();
     }
-    inDoubleClick_ = true;
+    doubleClickUnderWay_ = true;
     QTreeView::mouseDoubleClickEvent(event);
-    inDoubleClick_ = false;
-    releaseEndsDoubleClick_ = true;
     if (event->button() == Qt::LeftButton && hooks.doubleClick) hooks.doubleClick();
 }
 

@@ -82,16 +82,15 @@ protected:
 
 private:
     PathListModel model_;
-    // Qt reports a double-click as press, release, press, double-click, release (or without
-    // the second press); the last release is part of the double-click and is no second click.
-    bool releaseEndsDoubleClick_ = false;
+    // Qt reports a double-click as press, release, double-click, release (some platforms
+    // send a press before the double-click as well). From the double-click to its release
+    // the view selects nothing, and that release is no second click.
+    bool doubleClickUnderWay_ = false;
     // A button is down: the press seen last has had no release yet.
     bool pressPending_ = false;
     // The selection as it was before that press, so that a press which turns out to be the
     // second one of a double-click can be taken back.
     QPersistentModelIndex selectedBeforePress_;
-    // Set while the view handles a double-click, whose press selects nothing.
-    bool inDoubleClick_ = false;
     // Whether the drag now over the list offers local files, as found when it entered.
     bool dragCarriesFiles_ = false;
 };
