@@ -17,6 +17,7 @@
 #include "platform/FileSystem.h"
 #include "platform/RuntimeError.h"
 #include "platform/SettingsStore.h"
+#include "platform/SmallFile.h"
 #include "platform/qt/PathListView.h"
 #include "platform/qt/PointerImage.h"
 #include "platform/qt/QtListPointer.h"
@@ -44,6 +45,13 @@ QFont arialBold(double points) {
 }
 
 }  // namespace
+
+QRect CentredOn(QSize window, const QRect& available) {
+    // A window larger than the screen keeps its top-left corner, with the title bar, on it.
+    const int left = available.left() + std::max(0, (available.width() - window.width()) / 2);
+    const int top = available.top() + std::max(0, (available.height() - window.height()) / 2);
+    return QRect(QPoint(left, top), window);
+}
 
 MainWindow::MainWindow(Platform platform, QWidget* parent)
     : QWidget(parent), platform_(std::move(platform)), pointer_(*this), reporter_(platform_.messages) {
@@ -79,6 +87,8 @@ void MainWindow::buildControls() {
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
     setMouseTracking(true);
+    if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+        move(CentredOn(size(), screen->availableGeometry()).topLeft());
 
     std::vector<std::pair<int, QWidget*>> tabOrder;
     for (const auto& place : layout::kLists) {
@@ -100,6 +110,8 @@ void MainWindow::buildControls() {
                             twipsToPixels(place.width), twipsToPixels(place.height));
         button->setMouseTracking(true);
         button->installEventFilter(this);
+        // A focused command button is pressed by Enter and Return as well as by Space.
+        button->setAutoDefault(true);
         buttons_[place.number] = button;
         tabOrder.emplace_back(place.tab, button);
     }
@@ -197,7 +209,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::applySkin() {
     const std::string skinFile = platform_.applicationPath + "/x/o.cjs";
-    if (!platform_.fs.exists(skinFile) || platform_.fs.isDirectory(skinFile)) return;
+    // Only a regular file counts as the skin: a FIFO or a device there would keep the
+    // start-up waiting for it.
+    if (!IsRegularFile(skinFile)) return;
     QPalette buttonFace = palette();
     buttonFace.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
     setPalette(buttonFace);

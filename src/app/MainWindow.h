@@ -9,6 +9,7 @@
 #include "lists/FilesListDrag.h"
 #include "platform/ListPointer.h"
 
+#include <QRect>
 #include <QWidget>
 
 #include <functional>
@@ -20,6 +21,9 @@ class QPushButton;
 namespace tally {
 
 class PathListView;
+
+/// Where a window of that size stands centred on the screen's available area.
+QRect CentredOn(QSize window, const QRect& available);
 
 class MainWindow : public QWidget {
     Q_OBJECT

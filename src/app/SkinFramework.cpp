@@ -1,17 +1,16 @@
 #include "app/SkinFramework.h"
 
 #include "platform/RuntimeError.h"
+#include "platform/SmallFile.h"
 
-#include <QFile>
 #include <QWidget>
 
 namespace tally {
 
 void SkinFramework::loadSkin(const std::string& path, const std::string&) {
-    QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-    if (!file.open(QIODevice::ReadOnly))
-        throw RuntimeError(errnum::PathFileAccess, file.errorString().toStdString());
-    styleSheet_ = QString::fromUtf8(file.readAll());
+    // A style sheet is a few kilobytes; a FIFO or a device is refused at once.
+    const std::string content = ReadSmallFile(path, 1 << 20);
+    styleSheet_ = QString::fromUtf8(content.data(), static_cast<qsizetype>(content.size()));
 }
 
 void SkinFramework::applyWindow(QWidget* window) {

@@ -10,6 +10,9 @@ void WindowPointer::set(int value) {
     if (value == pointer::Busy) window_.setCursor(Qt::WaitCursor);
     else if (value == pointer::Custom && custom_) window_.setCursor(*custom_);
     else window_.unsetCursor();
+    // The long commands that set the hourglass do not yield until they are done: without
+    // this it would reach the screen only then.
+    pushToDisplay_();
 }
 
 }  // namespace tally

@@ -2,8 +2,10 @@
 #pragma once
 
 #include "platform/MousePointer.h"
+#include "platform/qt/DisplayFlush.h"
 
 #include <QCursor>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -12,7 +14,9 @@ namespace tally {
 
 class WindowPointer : public MousePointer {
 public:
-    explicit WindowPointer(QWidget& window) : window_(window) {}
+    /// `pushToDisplay` sends a changed pointer to the screen at once (FlushToDisplay()).
+    explicit WindowPointer(QWidget& window, std::function<void()> pushToDisplay = FlushToDisplay)
+        : window_(window), pushToDisplay_(std::move(pushToDisplay)) {}
     int value() const override { return value_; }
     void set(int value) override;
     /// The image shown for the custom pointer; without one, 99 shows the default arrow.
@@ -21,6 +25,7 @@ public:
 
 private:
     QWidget& window_;
+    std::function<void()> pushToDisplay_;
     int value_ = pointer::Default;
     std::optional<QCursor> custom_;
 };

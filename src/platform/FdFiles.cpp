@@ -25,6 +25,10 @@ std::size_t FdInputFile::read(char* buffer, std::size_t size) {
     for (;;) {
         const ssize_t got = ::read(fd_, buffer, size);
         if (got >= 0) return static_cast<std::size_t>(got);
+        // Only a file opened without waiting gets this: it has nothing to read now and
+        // would have kept the reader waiting.
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            throw RuntimeError(errnum::PathFileAccess, "The file cannot be read without waiting");
         if (errno != EINTR) throw systemError(errno);
     }
 }

@@ -185,7 +185,8 @@ std::unique_ptr<InputFile> PosixFileSystem::openForReading(const std::string& pa
         ::close(fd);
         throw RuntimeError(errnum::PathFileAccess, "Not a regular file");
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK stays: it changes nothing for a file on disk, and a regular file whose
+    // reads would wait for ever (/proc/kmsg) fails its read instead.
     return std::make_unique<FdInputFile>(fd);
 }
 

@@ -2,12 +2,26 @@
 #include "app/Product.h"
 #include "support/TempTree.h"
 #include "support/TestWindow.h"
+#include "support/WindowDesk.h"
+#include "platform/qt/QtSettingsStore.h"
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QScreen>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace tally {
 namespace {
@@ -111,13 +125,24 @@ QPoint entryCentre(PathListView& list, int index) {
     return list.visualRect(list.model()->index(index - 1, 0)).center();
 }
 
+// A double-click as the window system delivers it: press, release, double-click, release;
+// some platforms send the second press as a press too, just before the double-click.
+void DoubleClick(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::LeftButton,
+                 bool secondPress = false) {
+    QTest::mousePress(widget, button, {}, at);
+    QTest::mouseRelease(widget, button, {}, at);
+    if (secondPress) QTest::mousePress(widget, button, {}, at);
+    QTest::mouseDClick(widget, button, {}, at);
+    QTest::mouseRelease(widget, button, {}, at);
+}
+
 TEST(MainWindow, RemovalGesturesActOnTheSelectedEntryUnlessBusy) {
     TestWindow t;
     t.window.show();
     for (int n = 1; n <= 4; ++n) t.list(n).appendMany({"/a", "/b", "/c"});
 
     // Files list: double-click.
-    QTest::mouseDClick(t.list(1).viewport(), Qt::LeftButton, {}, entryCentre(t.list(1), 2));
+    DoubleClick(t.list(1).viewport(), entryCentre(t.list(1), 2));
     EXPECT_EQ(t.shown(1), (Texts{"/a", "/c"}));
     // Folders list: Delete key, with Shift held too.
     t.list(2).select(1);
@@ -136,10 +161,130 @@ TEST(MainWindow, RemovalGesturesActOnTheSelectedEntryUnlessBusy) {
 
     // While a command runs (the hourglass), nothing is removed.
     t.window.pointer().set(pointer::Busy);
-    QTest::mouseDClick(t.list(1).viewport(), Qt::LeftButton, {}, entryCentre(t.list(1), 1));
+    DoubleClick(t.list(1).viewport(), entryCentre(t.list(1), 1));
     QTest::mouseClick(t.list(3).viewport(), Qt::LeftButton, {}, entryCentre(t.list(3), 1));
     EXPECT_EQ(t.shown(1).size(), 2u);
     EXPECT_EQ(t.shown(3).size(), 2u);
+}
+
+TEST(MainWindow, EachGestureRemovesAtMostTheOneEntryItActsOn) {
+    const Texts entries{"/a", "/b", "/c", "/d"};
+    enum class Gesture { DoubleClick, Click, KeyDelete, KeyPeriod };
+    const struct {
+        const char* name;
+        int list;
+        Gesture gesture;
+        Qt::MouseButton button;
+        int entry;     // the entry under the pointer; 0: the empty area below the entries
+        int selected;  // selected before the gesture; 0: none
+        Texts left;
+    } cases[] = {
+        {"Exist list, double-click on an entry", 3, Gesture::DoubleClick, Qt::LeftButton, 2, 0, {"/a", "/c", "/d"}},
+        {"Files list, double-click on an entry", 1, Gesture::DoubleClick, Qt::LeftButton, 2, 0, {"/a", "/c", "/d"}},
+        {"Folders list, double-click below the entries", 2, Gesture::DoubleClick, Qt::LeftButton, 0, 3, {"/a", "/b", "/d"}},
+        {"Files list, double-click below the entries", 1, Gesture::DoubleClick, Qt::LeftButton, 0, 3, {"/a", "/b", "/d"}},
+        {"Exist list, double-click below the entries", 3, Gesture::DoubleClick, Qt::LeftButton, 0, 3, {"/a", "/b", "/d"}},
+        {"Exist list, click below the entries", 3, Gesture::Click, Qt::LeftButton, 0, 1, {"/b", "/c", "/d"}},
+        {"Exist list, right click", 3, Gesture::Click, Qt::RightButton, 2, 0, entries},
+        {"Exist list, middle click", 3, Gesture::Click, Qt::MiddleButton, 2, 0, entries},
+        {"Exist list, right double-click", 3, Gesture::DoubleClick, Qt::RightButton, 2, 0, entries},
+        {"Files list, right double-click", 1, Gesture::DoubleClick, Qt::RightButton, 2, 0, entries},
+        {"Exist list, period key", 3, Gesture::KeyPeriod, Qt::NoButton, 0, 2, entries},
+        {"Folders list, period key", 2, Gesture::KeyPeriod, Qt::NoButton, 0, 2, entries},
+        {"Exist list, Delete key", 3, Gesture::KeyDelete, Qt::NoButton, 0, 2, {"/a", "/c", "/d"}},
+    };
+    for (const auto& c : cases) {
+        for (bool secondPress : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (secondPress ? ", with a second press" : ""));
+            TestWindow t;
+            t.window.show();
+            PathListView& list = t.list(c.list);
+            list.appendMany(entries);
+            if (c.selected) list.select(c.selected);
+            const QPoint at = c.entry ? entryCentre(list, c.entry) : QPoint(20, list.viewport()->height() - 5);
+            switch (c.gesture) {
+            case Gesture::DoubleClick: DoubleClick(list.viewport(), at, c.button, secondPress); break;
+            case Gesture::Click: QTest::mouseClick(list.viewport(), c.button, {}, at); break;
+            case Gesture::KeyDelete: QTest::keyClick(&list, Qt::Key_Delete); break;
+            case Gesture::KeyPeriod: QTest::keyClick(&list, Qt::Key_Period); break;
+            }
+            EXPECT_EQ(t.shown(c.list), c.left);
+            if (c.left != entries && c.list != 1) {
+                // Removing leaves nothing selected: a Delete now removes nothing more.
+                QTest::keyClick(&list, Qt::Key_Delete);
+                EXPECT_EQ(t.shown(c.list), c.left);
+            }
+        }
+    }
+}
+
+TEST(MainWindow, EnterReturnAndSpacePressAFocusedButton) {
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key);
+        TestWindow t;
+        t.window.show();
+        QPushButton* help = t.window.button(7);
+        help->setFocus();
+        QTest::keyClick(help, key);
+        EXPECT_EQ(t.messages.shown.size(), 1u);
+    }
+}
+
+TEST(MainWindow, OpensCentredOnTheScreen) {
+    TestWindow t;
+    const QRect available = t.window.screen()->availableGeometry();
+    const QRect expected = CentredOn(t.window.size(), available);
+    EXPECT_EQ(t.window.geometry(), expected);
+    EXPECT_GT(expected.top(), available.top());  // the window fits the screen's height
+
+    const struct {
+        QSize window;
+        QRect available;
+        QPoint topLeft;
+    } cases[] = {
+        {{1064, 466}, {0, 0, 1920, 1080}, {428, 307}},
+        {{1064, 466}, {100, 30, 1280, 1000}, {208, 297}},
+        {{1064, 466}, {0, 0, 800, 600}, {0, 67}},  // wider than the screen: the left edge stays on it
+    };
+    for (const auto& c : cases) EXPECT_EQ(CentredOn(c.window, c.available), QRect(c.topLeft, c.window));
+}
+
+TEST(MainWindow, OnlyTheFilesListHasATooltipOverItsEntriesUnlessOneIsShortened) {
+    TestWindow t;
+    t.window.formLoad();
+    t.window.show();
+    const std::string longEntry = "/" + std::string(PathListModel::kShownBytes + 10, 'p');
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(n);
+        PathListView& list = t.list(n);
+        list.appendMany({"/short", longEntry});
+        const struct {
+            int entry;
+            QString tip;
+        } cases[] = {
+            {1, n == 1 ? QString::fromUtf8(layout::kFilesListToolTip) : QString()},
+            {2, QString::fromStdString(longEntry)},
+        };
+        for (const auto& c : cases) {
+            QToolTip::hideText();
+            for (int wait = 0; wait < 100 && QToolTip::isVisible(); ++wait) QTest::qWait(10);
+            const QPoint at = QPoint(20, entryCentre(list, c.entry).y());
+            QHelpEvent help(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+            QApplication::sendEvent(list.viewport(), &help);
+            EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), c.tip) << c.entry;
+        }
+    }
+    QToolTip::hideText();
+}
+
+TEST(WindowPointer, EveryChangeIsPushedToTheDisplayAtOnce) {
+    QWidget window;
+    std::vector<Qt::CursorShape> pushed;
+    WindowPointer pointer(window, [&] { pushed.push_back(window.cursor().shape()); });
+    pointer.set(pointer::Busy);
+    pointer.set(pointer::Busy);
+    pointer.set(pointer::Default);
+    EXPECT_EQ(pushed, (std::vector<Qt::CursorShape>{Qt::WaitCursor, Qt::ArrowCursor}));
 }
 
 TEST(MainWindow, HelpNamesTheContactPage) {
@@ -252,6 +397,66 @@ TEST(FormLoad, EachFailingStepGetsItsOwnReportAndStartUpGoesOn) {
     EXPECT_EQ(window.windowTitle(), QString::fromUtf8(kProductName));
     EXPECT_EQ(window.list(4)->model()->headerData(0, Qt::Horizontal).toString(),
               QStringLiteral("Results - These do not exist:"));
+}
+
+// Hands `content` to whoever opens the FIFO for reading until `done` is set. A reader
+// that waited on the FIFO is released that way, with content it should never have taken.
+std::thread FeedFifo(const std::string& fifo, std::string content, const std::atomic<bool>& done) {
+    EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    return std::thread([fifo, content = std::move(content), &done] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done && std::chrono::steady_clock::now() < deadline) {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                [[maybe_unused]] const ssize_t put = ::write(fd, content.data(), content.size());
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+}
+
+TEST(FormLoad, ProgramFilesAndSettingsThatAreNoRegularFilesNeverHoldStartUp) {
+    TempTree program;
+    TempTree config;
+    program.folder("x");
+    config.folder("Quorvanta");
+    std::ifstream cursorFile(testing::ProgramFilesSource() + "/HAND-M.CUR", std::ios::binary);
+    std::stringstream cursor;
+    cursor << cursorFile.rdbuf();
+    std::atomic<bool> done = false;
+    std::thread feeders[] = {
+        FeedFifo(program.path("HAND-M.CUR"), cursor.str(), done),
+        FeedFifo(program.path("x/o.cjs"), "QPushButton { color: #123456; }", done),
+        FeedFifo(config.path("Quorvanta/Lorvane Tally Desk.ini"),
+                 "[Lorvane%20Tally%20Desk%20for%20Marked%20Path%20Lists]\nSnapshot=filled\n", done),
+    };
+    QtSettingsStore settings(QString::fromStdString(config.root()));
+    testing::FakePlatform fakes;
+    Platform platform = fakes.platform(program.root());
+    MainWindow window(Platform{platform.messages, platform.dialog, platform.folderBrowser, platform.shell,
+                               settings, platform.fs, platform.yield, platform.random, program.root()});
+
+    window.formLoad();
+    done = true;
+    for (std::thread& feeder : feeders) feeder.join();
+
+    // The skin counts as missing; the pointer file as no picture; the settings file as
+    // missing when read and as unwritable when the sample record is stored.
+    EXPECT_TRUE(window.styleSheet().isEmpty());
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(Qt::white));
+    const Texts shown = fakes.messages.texts();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].rfind("Invalid picture\r\n", 0), 0u);
+    const std::pair<std::string, std::string> storing[] = {{shown[1], "at line 108"},
+                                                             {shown[2], "at line 124"}};
+    for (const auto& [message, line] : storing) {
+        EXPECT_NE(message.find("settings file"), std::string::npos) << message;
+        EXPECT_NE(message.find(line), std::string::npos) << message;
+    }
+    struct stat st;
+    ASSERT_EQ(::stat(config.path("Quorvanta/Lorvane Tally Desk.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace

@@ -2,10 +2,19 @@
 #include "check/ExistenceTests.h"
 #include "folders/FolderFiles.h"
 #include "platform/qt/PointerImage.h"
+#include "platform/qt/QtMessageBox.h"
 #include "support/TempTree.h"
 #include "support/WindowDesk.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +116,68 @@ TEST(ProgramFiles, TheWindowStartsSkinnedWithTheHandAndTheIcon) {
     EXPECT_TRUE(window.pointer().hasCustomCursor());
     EXPECT_FALSE(window.windowIcon().isNull());
     EXPECT_GE(window.windowIcon().availableSizes().size(), 7);
+}
+
+// Looks at the message box once it is up, then closes it.
+void WhenTheBoxShows(const std::function<void(QMessageBox&)>& look) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, look] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        QApplication::processEvents();  // the box has settled its size
+        look(*box);
+        box->done(0);
+    });
+    timer->start(10);
+}
+
+TEST(ProgramFiles, MessageBoxesUnderTheSkinKeepNaturalButtonsAndWholeLines) {
+    TempTree program;
+    testing::InstallProgramFiles(program.root());
+    WindowDesk skinned;
+    skinned.open(program.root()).formLoad();
+    skinned.window->show();
+    WindowDesk plain;
+    plain.open("/nonexistent").formLoad();
+    plain.window->show();
+    ASSERT_FALSE(skinned.window->styleSheet().isEmpty());
+
+    const struct {
+        const char* text;
+        MessageIcon icon;
+    } cases[] = {
+        {"Permission denied\r\nin Lorvane_Tally_Desk_Marked2021/08/31.Form1.PushButton10_Click at line 108"
+         "\r\rPlease email screenshot of this message to support@quorvanta.example",
+         MessageIcon::Exclamation},
+        {"Questions? Please contact Team Quorvanta at https://www.quorvanta.example/contact",
+         MessageIcon::None},
+        {"Done.", MessageIcon::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        int okWidth[2] = {0, 0};
+        int index = 0;
+        for (MainWindow* parent : {skinned.window.get(), plain.window.get()}) {
+            QtMessageBox messages;
+            messages.setParent(parent);
+            WhenTheBoxShows([&](QMessageBox& box) {
+                okWidth[index] = box.button(QMessageBox::Ok)->width();
+                const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                ASSERT_NE(label, nullptr);
+                const QFontMetrics metrics(label->font());
+                // Every line of the text fits the label whole: nothing is broken inside it.
+                for (const QString& line : QString::fromUtf8(c.text).split(QRegularExpression("\r\n?")))
+                    EXPECT_LE(metrics.horizontalAdvance(line), label->contentsRect().width())
+                        << line.toStdString();
+            });
+            messages.show(c.text, "Caption", MessageButtons::Ok, c.icon);
+            ++index;
+        }
+        EXPECT_GT(okWidth[1], 0);
+        EXPECT_EQ(okWidth[0], okWidth[1]);  // the skin leaves the box's button its natural size
+    }
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +75,35 @@ TEST(PathListView, IndexesOutsideTheListRaiseARunTimeError) {
     EXPECT_EQ(view.selectedIndex(), 2);
     view.remove(2);
     EXPECT_EQ(view.selectedIndex(), 0);
+}
+
+TEST(PathListView, HandsKeysOnAsVirtualKeyCodesAndOnlyDeleteAs46) {
+    PathListView view;
+    std::vector<int> codes;
+    view.hooks.keyDown = [&](int code) { codes.push_back(code); };
+    const struct {
+        Qt::Key key;
+        int code;
+    } named[] = {{Qt::Key_Delete, 46}, {Qt::Key_A, 65}, {Qt::Key_Z, 90}, {Qt::Key_5, 53},
+                 {Qt::Key_Return, 13}, {Qt::Key_Enter, 13}, {Qt::Key_Insert, 45},
+                 {Qt::Key_Down, 40}, {Qt::Key_F1, 112}, {Qt::Key_Escape, 27}};
+    for (const auto& c : named) {
+        SCOPED_TRACE(c.key);
+        codes.clear();
+        QTest::keyClick(&view, c.key);
+        EXPECT_EQ(codes, std::vector<int>{c.code});
+    }
+    // Every other key, printable or not, is never taken for Delete.
+    std::vector<int> keys;
+    for (int key = 0x20; key <= 0xff; ++key) keys.push_back(key);
+    for (int key = Qt::Key_Escape; key <= Qt::Key_Direction_R; ++key) keys.push_back(key);
+    for (int key : keys) {
+        if (key == Qt::Key_Delete) continue;
+        codes.clear();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view, &press);
+        for (int code : codes) EXPECT_NE(code, 46) << "Qt key " << key;
+    }
 }
 
 }  // namespace

@@ -125,5 +125,41 @@ TEST(QtCommonDialog, TheSaveDialogAddsNoExtensionAndAsksNothing) {
     EXPECT_EQ(dialog.fileName, tree.path("results"));
 }
 
+TEST(QtCommonDialog, KeepsTheChosenFilterEntryByItsPlaceInTheList) {
+    TempTree tree;
+    tree.file("a.txt", "");
+    const std::string addFiles = "All Files (*.*;*.*)|*.*;*.*|";
+    const std::string lists = "Text Files (*.txt)|*.txt|All Files (*.*)|*.*|";
+    const struct {
+        std::string filter;
+        const char* shows;   // the filter entry selected when the dialog comes up
+        const char* choose;  // the entry the person picks before OK, or none
+    } uses[] = {
+        {addFiles, "All Files (*)", nullptr},
+        {lists, "Text Files (*.txt)", "All Files (*)"},  // the same text, but not the same place
+        {lists, "All Files (*)", nullptr},
+        {addFiles, "All Files (*)", nullptr},  // the second place is beyond its list
+        {lists, "Text Files (*.txt)", nullptr},
+    };
+    QtCommonDialog dialog;
+    dialog.flags = kOpenDialogFlags;
+    int step = 0;
+    for (const auto& use : uses) {
+        SCOPED_TRACE(++step);
+        dialog.filter = use.filter;
+        QString shows;
+        WhenTheDialogShows([&](QFileDialog& shown) {
+            shows = shown.selectedNameFilter();
+            if (use.choose) shown.selectNameFilter(QString::fromUtf8(use.choose));
+            shown.setDirectory(QString::fromStdString(tree.root()));
+            TypeFileName(shown, QStringLiteral("a.txt"));
+            static_cast<QDialog&>(shown).accept();
+        });
+        dialog.showOpen();
+        EXPECT_EQ(shows.toStdString(), use.shows);
+        EXPECT_EQ(dialog.fileName, tree.path("a.txt"));
+    }
+}
+
 }  // namespace
 }  // namespace tally

@@ -6,26 +6,27 @@ tally--MainWindow {
     background-color: #eef2f2;
 }
 
-/* Command buttons */
-QPushButton {
+/* The window's own command buttons (not those of its message boxes and dialogs, which
+   keep their natural size) */
+tally--MainWindow > QPushButton {
     color: #1d3a3c;
     background-color: #dfe9e9;
     border: 1px solid #9db4b5;
     border-radius: 4px;
     padding: 0px 2px;
 }
-QPushButton:hover {
+tally--MainWindow > QPushButton:hover {
     background-color: #e9f2f2;
     border-color: #3f7f84;
 }
-QPushButton:pressed {
+tally--MainWindow > QPushButton:pressed {
     background-color: #cbdcdc;
     border-color: #2f6f73;
 }
-QPushButton:focus {
+tally--MainWindow > QPushButton:focus {
     border-color: #2f6f73;
 }
-QPushButton:disabled {
+tally--MainWindow > QPushButton:disabled {
     color: #8a9a9b;
     background-color: #e7ecec;
     border-color: #c3cfcf;

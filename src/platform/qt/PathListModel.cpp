@@ -15,9 +15,14 @@ QVariant PathListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || static_cast<std::size_t>(index.row()) >= published_) return {};
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     const std::string_view text = store_.view(static_cast<std::size_t>(index.row()));
-    if (text.size() <= static_cast<std::size_t>(kShownBytes))
+    const bool shortened = text.size() > static_cast<std::size_t>(kShownBytes);
+    // An entry drawn whole needs no tooltip of its own, and having none lets the list's
+    // own tooltip show over it. A shortened one shows its full text there, within reason.
+    if (role == Qt::ToolTipRole && !shortened) return {};
+    const int shown = role == Qt::ToolTipRole ? kToolTipBytes : kShownBytes;
+    if (text.size() <= static_cast<std::size_t>(shown))
         return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    return QString::fromUtf8(text.data(), kShownBytes) + QStringLiteral("…");
+    return QString::fromUtf8(text.data(), shown) + QStringLiteral("…");
 }
 
 QVariant PathListModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -47,6 +47,8 @@ public:
     /// Longer entries are shortened when drawn (never in the list) so that a pathological
     /// entry cannot freeze the window.
     static constexpr int kShownBytes = 4096;
+    /// A shortened entry's tooltip shows it whole up to this length.
+    static constexpr int kToolTipBytes = 65536;
 
 private:
     void schedulePublish();

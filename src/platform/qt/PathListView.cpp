@@ -1,5 +1,7 @@
 #include "platform/qt/PathListView.h"
 
+#include "platform/qt/VirtualKeyCodes.h"
+
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -115,7 +117,26 @@ std::vector<std::string> PathListView::localFilePaths(const QMimeData* data) {
     return paths;
 }
 
+QItemSelectionModel::SelectionFlags PathListView::selectionCommand(const QModelIndex& index,
+                                                                   const QEvent* event) const {
+    // A press on the empty area below the entries keeps the selection: the removal
+    // gestures act on the selected entry wherever the pointer is. The second press of a
+    // double-click, and its release, select nothing either: the click before it may have
+    // removed the entry and moved the next one up under the pointer, and the double-click
+    // is to act on what the user clicked, not on that one.
+    if (event && (event->type() == QEvent::MouseButtonPress ||
+                  event->type() == QEvent::MouseButtonRelease ||
+                  event->type() == QEvent::MouseButtonDblClick) &&
+        (!index.isValid() || doubleClickUnderWay_))
+        return QItemSelectionModel::NoUpdate;
+    return QTreeView::selectionCommand(index, event);
+}
+
 void PathListView::mousePressEvent(QMouseEvent* event) {
+    const int selected = selectedIndex();
+    selectedBeforePress_ = selected > 0 ? QPersistentModelIndex(model_.index(selected - 1))
+                                        : QPersistentModelIndex();
+    pressPending_ = true;
     QTreeView::mousePressEvent(event);
     if (hooks.mouseDown) hooks.mouseDown(hitTest(event->position().toPoint()));
 }
@@ -139,27 +160,32 @@ bool PathListView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PathListView::mouseReleaseEvent(QMouseEvent* event) {
+    pressPending_ = false;
     QTreeView::mouseReleaseEvent(event);
     if (hooks.mouseUp) hooks.mouseUp();
-    if (releaseEndsDoubleClick_) {
-        releaseEndsDoubleClick_ = false;
+    if (doubleClickUnderWay_) {
+        doubleClickUnderWay_ = false;
         return;
     }
-    if (hooks.click) hooks.click();
+    if (event->button() == Qt::LeftButton && hooks.click) hooks.click();
 }
 
 void PathListView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (pressPending_) {
+        // That press was this double-click's second one: take back what it selected.
+        if (selectedBeforePress_.isValid())
+            selectionModel()->select(selectedBeforePress_, QItemSelectionModel::ClearAndSelect |
+                                                               QItemSelectionModel::Rows);
+        else
+            selectionModel()->clearSelection();
+    }
+    doubleClickUnderWay_ = true;
     QTreeView::mouseDoubleClickEvent(event);
-    releaseEndsDoubleClick_ = true;
-    if (hooks.doubleClick) hooks.doubleClick();
+    if (event->button() == Qt::LeftButton && hooks.doubleClick) hooks.doubleClick();
 }
 
 void PathListView::keyPressEvent(QKeyEvent* event) {
-    if (hooks.keyDown) {
-        // The Windows virtual-key code of Delete, which the removal gesture expects.
-        const int keyCode = event->key() == Qt::Key_Delete ? 46 : event->key();
-        hooks.keyDown(keyCode);
-    }
+    if (hooks.keyDown) hooks.keyDown(VirtualKeyCode(event->key()));
     QTreeView::keyPressEvent(event);
 }
 

@@ -16,11 +16,14 @@ namespace tally {
 /// The list's own events are handed to the window through these hooks; a hook left empty
 /// means the list does nothing for that event. Setting onDropFiles makes it a drop target.
 struct PathListHooks {
+    /// The left button's click and double-click; the other buttons' are no gestures.
     std::function<void()> click;
     std::function<void()> doubleClick;
+    /// A key went down; `keyCode` is its virtual-key code (VirtualKeyCode()).
     std::function<void(int keyCode)> keyDown;
     /// A button went down, any button; `hitIndex` is the 1-based entry under the pointer,
-    /// or 0. The view has already selected that entry.
+    /// or 0. The view has already selected that entry, unless the press is the second one
+    /// of a double-click; a press below the entries keeps the selection as it is.
     std::function<void(int hitIndex)> mouseDown;
     /// The pointer moved over the entries or the header; `screenY` is its row on the
     /// screen. While a button is held the moves keep coming when the pointer leaves the
@@ -70,6 +73,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -77,9 +82,15 @@ protected:
 
 private:
     PathListModel model_;
-    // Qt reports a double-click as press, release, double-click, release; the last release
-    // is part of the double-click and is no second click.
-    bool releaseEndsDoubleClick_ = false;
+    // Qt reports a double-click as press, release, double-click, release (some platforms
+    // send a press before the double-click as well). From the double-click to its release
+    // the view selects nothing, and that release is no second click.
+    bool doubleClickUnderWay_ = false;
+    // A button is down: the press seen last has had no release yet.
+    bool pressPending_ = false;
+    // The selection as it was before that press, so that a press which turns out to be the
+    // second one of a double-click can be taken back.
+    QPersistentModelIndex selectedBeforePress_;
     // Whether the drag now over the list offers local files, as found when it entered.
     bool dragCarriesFiles_ = false;
 };

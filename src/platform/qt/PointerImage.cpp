@@ -1,7 +1,9 @@
 #include "platform/qt/PointerImage.h"
 
+#include "platform/RuntimeError.h"
+#include "platform/SmallFile.h"
+
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 #include <QPixmap>
 
@@ -15,10 +17,14 @@ unsigned ReadLittleEndian16(const QByteArray& bytes, int at) {
 }  // namespace
 
 std::optional<QCursor> LoadPointerImage(const std::string& path) {
-    QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-    // Pointer images are a few kilobytes; a huge file is no pointer image.
-    if (!file.open(QIODevice::ReadOnly) || file.size() > (1 << 20)) return std::nullopt;
-    QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    try {
+        // Pointer images are a few kilobytes; a huge file is no pointer image, nor is
+        // anything that is not a regular file.
+        bytes = QByteArray::fromStdString(ReadSmallFile(path, 1 << 20));
+    } catch (const RuntimeError&) {
+        return std::nullopt;
+    }
 
     // The header: reserved 0, type (1 icon, 2 cursor), image count; then one 16-byte
     // entry per image, whose bytes 4..7 hold a cursor's hotspot.

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <vector>
 
 namespace tally {
@@ -51,7 +52,9 @@ void QtCommonDialog::show(bool save) {
     QFileDialog dialog(parent_, QString::fromUtf8(dialogTitle.c_str()), lastFolder_);
     const QStringList nameFilters = qtNameFilters(filter);
     dialog.setNameFilters(nameFilters);
-    if (nameFilters.contains(lastNameFilter_)) dialog.selectNameFilter(lastNameFilter_);
+    // The control keeps the index of the chosen filter entry, not its text: each command
+    // shows the entry at that place in its own filter list, its first one if it has fewer.
+    if (lastFilterIndex_ < nameFilters.size()) dialog.selectNameFilter(nameFilters[lastFilterIndex_]);
     if (save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
@@ -64,7 +67,7 @@ void QtCommonDialog::show(bool save) {
     fileName.clear();
     if (dialog.exec() != QDialog::Accepted) return;
     lastFolder_ = dialog.directory().absolutePath();
-    lastNameFilter_ = dialog.selectedNameFilter();
+    lastFilterIndex_ = std::max<qsizetype>(0, nameFilters.indexOf(dialog.selectedNameFilter()));
 
     fileName = selectionFileName(dialog.selectedFiles());
 }

@@ -1,15 +1,37 @@
 #include "platform/qt/QtSettingsStore.h"
 
 #include "platform/RuntimeError.h"
+#include "platform/SmallFile.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace tally {
 namespace {
 
 QString fromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// QSettings opens its file and reads it to the end, and would wait for ever on a FIFO,
+// a device or a file whose reads never end. So the file is read here first, without
+// waiting; QSettings only gets to see it when it is missing or a readable regular file.
+enum class SettingsFile { Missing, Readable, Unusable };
+
+SettingsFile Examine(const QString& file) {
+    const std::string path = QFile::encodeName(file).toStdString();
+    try {
+        ReadSmallFile(path, 64 << 20);
+        return SettingsFile::Readable;
+    } catch (const RuntimeError&) {
+        struct stat st;
+        return ::stat(path.c_str(), &st) != 0 && errno == ENOENT ? SettingsFile::Missing
+                                                                 : SettingsFile::Unusable;
+    }
 }
 
 }  // namespace
@@ -26,6 +48,8 @@ QString QtSettingsStore::fileFor(const std::string& application) const {
 
 std::string QtSettingsStore::getSetting(const std::string& application, const std::string& section,
                                         const std::string& key, const std::string& fallback) {
+    // A settings file that cannot be read counts as missing.
+    if (Examine(fileFor(application)) != SettingsFile::Readable) return fallback;
     QSettings settings(fileFor(application), QSettings::IniFormat);
     settings.beginGroup(fromUtf8(section));
     const QVariant value = settings.value(fromUtf8(key));
@@ -37,6 +61,8 @@ std::string QtSettingsStore::getSetting(const std::string& application, const st
 
 void QtSettingsStore::saveSetting(const std::string& application, const std::string& section,
                                   const std::string& key, const std::string& value) {
+    if (Examine(fileFor(application)) == SettingsFile::Unusable)
+        throw RuntimeError(errnum::PathFileAccess, "The settings file is not a readable regular file");
     QSettings settings(fileFor(application), QSettings::IniFormat);
     settings.beginGroup(fromUtf8(section));
     settings.setValue(fromUtf8(key), QByteArray::fromStdString(value));
