@@ -27,6 +27,15 @@ public:
     std::unique_ptr<InputFile> openForReading(const std::string& path) override;
     std::unique_ptr<OutputFile> replaceFile(const std::string& path) override;
     bool allowsConcurrentTests() const override { return real_.allowsConcurrentTests(); }
+    // While no "-" stands in, a folder's files and the questions in flight are the real
+    // file system's, asked its own way.
+    FolderContents listFolderWithFiles(const std::string& folder, int skipAttributes) override {
+        return stream_ == Stream::None ? real_.listFolderWithFiles(folder, skipAttributes)
+                                       : FileSystem::listFolderWithFiles(folder, skipAttributes);
+    }
+    unsigned questionsInFlight(const std::string& path) override {
+        return real_.questionsInFlight(path);
+    }
 
 private:
     bool standsIn(const std::string& path) const;

@@ -4,10 +4,13 @@
 #include "app/ErrorTrap.h"
 #include "check/ExistenceTests.h"
 #include "platform/FileSystem.h"
+#include "platform/QuestionPool.h"
 #include "platform/RuntimeError.h"
 #include "platform/Yield.h"
 
+#include <algorithm>
 #include <climits>
+#include <exception>
 #include <string_view>
 #include <unordered_map>
 
@@ -27,6 +30,9 @@ enum Line : int {
 
 enum class Test : unsigned char { NotMade, Passed, Refused, Failed };
 
+// The walk's files setting for a caller that wants no files.
+constexpr int kFoldersOnly = -2;
+
 struct Folder {
     std::string path;  // ends with "/"
     // A symbolic link that a listing found: kept as a folder, never entered.
@@ -35,9 +41,25 @@ struct Folder {
     bool removed = false;
     Test entry = Test::NotMade;
     bool listed = false;
-    std::vector<FolderEntry> entries;  // the listing, when the caller keeps them
+    // The files of the listing, when the caller wants them.
+    std::vector<std::string> files;
+    std::exception_ptr filesFailure;
 };
 using Level = std::vector<Folder>;
+
+// What the file system answered about one folder of a level, asked ahead of the loop that
+// goes through the level: everything that loop may ask about the folder, each at most once.
+struct Answers {
+    bool present = false;
+    bool mayEnter = false;
+    std::exception_ptr entryFailure;    // raised by the entry test
+    std::exception_ptr listingFailure;  // raised by the listing
+    FolderContents contents;
+};
+
+// How far the questions run ahead of the loop: enough to keep every question in flight
+// busy, few enough that the listings waiting for their turn stay small.
+std::size_t AheadFor(unsigned width) { return std::max<std::size_t>(8, std::size_t{width} * 4); }
 
 // The drop rule removes the first entry of the level that equals the failing folder. That
 // is the failing folder itself unless a folder was given twice, so the index that finds it
@@ -98,29 +120,43 @@ bool AcceptName(const std::string& name) {
 // drop rule and the reports stay those of the recursive form.
 class Walk {
 public:
-    Walk(const WalkServices& with, bool keepListings)
-        : with_(with), trap_(tags::GetSubDirectories2016, with.reporter), keepListings_(keepListings) {}
+    // `skipAttributes` below -1: the caller wants the folders only; else it wants their
+    // files as well, found as GetFolderFiles does, less those of that attribute value.
+    Walk(const WalkServices& with, int filesSkipping)
+        : with_(with), trap_(tags::GetSubDirectories2016, with.reporter), filesSkipping_(filesSkipping) {}
 
     // Tests and lists every folder of one level, gathering the level below into `next`.
+    // The questions are asked ahead, many at once where the file system answers that way;
+    // the loop takes the answers in the level's order and does exactly what it would have
+    // done asking them itself, reports and yields included.
     void enterLevel(Level& level, bool given, Level& next) {
+        if (level.empty()) return;
+        const unsigned width =
+            with_.fs.allowsConcurrentTests() ? std::max(1u, with_.fs.questionsInFlight(level.front().path)) : 1;
+        std::vector<Answers> answers(std::min(level.size(), AheadFor(width)));
+        AskAhead ahead(level.size(), width, answers.size(),
+                       [&](std::size_t k) { ask(level[k], given, answers[k % answers.size()]); });
+
         FirstEqual firstEqual(level);
         // Until the first folder of the level passes the entry test, a failure is reported
         // and the walk goes on into the guarded statements; from then on, the drop rule.
         bool dropRule = false;
-        for (Folder& folder : level) {
-            // A gathered folder was a folder when its parent was listed a moment ago; only a
-            // path too long to be used at all would make it fail the test now.
-            folder.present = given ? FolderIsPresent(with_.fs, folder.path)
-                                   : folder.path.size() < kPathLimit;
+        for (std::size_t k = 0; k < level.size(); ++k) {
+            ahead.await(k);
+            Folder& folder = level[k];
+            Answers& answer = answers[k % answers.size()];
+            const auto mayEnter = [&] {
+                if (answer.entryFailure) std::rethrow_exception(answer.entryFailure);
+                return answer.mayEnter;
+            };
+            folder.present = answer.present;
             if (!folder.present || folder.path.size() >= kPathLimit) continue;
             with_.yield.yield();
             if (!dropRule) {
-                folder.entry = trap_.test(kEntryTest, [&] { return mayEnter(folder.path); })
-                                   ? Test::Passed
-                                   : Test::Refused;
+                folder.entry = trap_.test(kEntryTest, mayEnter) ? Test::Passed : Test::Refused;
             } else {
                 try {
-                    folder.entry = mayEnter(folder.path) ? Test::Passed : Test::Refused;
+                    folder.entry = mayEnter() ? Test::Passed : Test::Refused;
                 } catch (...) {
                     folder.entry = Test::Failed;
                     applyDropRule(firstEqual, folder.path);
@@ -132,8 +168,8 @@ public:
             // Entries are meant to end with "/"; one that does not still gives true paths.
             const char* separator = folder.path.back() == '/' ? "" : "/";
             try {
-                std::vector<FolderEntry> listing = with_.fs.listFolder(folder.path);
-                for (const FolderEntry& entry : listing) {
+                if (answer.listingFailure) std::rethrow_exception(answer.listingFailure);
+                for (const FolderEntry& entry : answer.contents.entries) {
                     if (!entry.isDirectory) continue;
                     with_.yield.yield();
                     if (!AcceptName(entry.name)) continue;
@@ -143,8 +179,9 @@ public:
                     below.present = below.path.size() < kPathLimit;
                     next.push_back(std::move(below));
                 }
-                if (keepListings_) {
-                    folder.entries = std::move(listing);
+                if (filesSkipping_ >= -1) {
+                    folder.files = std::move(answer.contents.files);
+                    folder.filesFailure = answer.contents.filesFailure;
                     folder.listed = true;
                 }
             } catch (...) {
@@ -168,6 +205,27 @@ public:
     }
 
 private:
+    // Everything the loop of enterLevel() may ask about `folder`, asked on a worker. The
+    // listing is asked also when the entry test fails, as a failing test that is reported
+    // lets the walk go on into the folder.
+    void ask(const Folder& folder, bool given, Answers& answer) {
+        answer = Answers();
+        answer.present = given ? FolderIsPresent(with_.fs, folder.path) : folder.path.size() < kPathLimit;
+        if (!answer.present || folder.path.size() >= kPathLimit) return;
+        try {
+            answer.mayEnter = mayEnter(folder.path);
+        } catch (...) {
+            answer.entryFailure = std::current_exception();
+        }
+        if ((!answer.mayEnter && !answer.entryFailure) || folder.throughLink) return;
+        try {
+            if (filesSkipping_ >= -1) answer.contents = with_.fs.listFolderWithFiles(folder.path, filesSkipping_);
+            else answer.contents.entries = with_.fs.listFolder(folder.path);
+        } catch (...) {
+            answer.listingFailure = std::current_exception();
+        }
+    }
+
     // The attribute values 22 and 1046 are compared whole; the root is always entered.
     // Both hold the system bit, so where nothing can carry it there is nothing to read.
     bool mayEnter(const std::string& path) {
@@ -185,14 +243,14 @@ private:
 
     const WalkServices& with_;
     ErrorTrap trap_;
-    bool keepListings_;
+    int filesSkipping_;
 };
 
 // The walk's result: the given folders not removed, then the gathered ones kept.
 Level WalkFolders(const WalkServices& with, const FolderCollection& folders, bool recurse,
-                  bool keepListings) {
+                  int filesSkipping) {
     if (folders.empty()) return {};
-    Walk walk(with, keepListings);
+    Walk walk(with, filesSkipping);
     Level given;
     given.reserve(folders.size());
     for (const std::string& path : folders) {
@@ -218,18 +276,19 @@ Level WalkFolders(const WalkServices& with, const FolderCollection& folders, boo
 }  // namespace
 
 void GetSubDirectories2016(const WalkServices& with, FolderCollection& folders, bool recurse) {
-    Level result = WalkFolders(with, folders, recurse, false);
+    Level result = WalkFolders(with, folders, recurse, kFoldersOnly);
     FolderCollection paths;
     paths.reserve(result.size());
     for (Folder& folder : result) paths.push_back(std::move(folder.path));
     folders = std::move(paths);
 }
 
-std::vector<WalkedFolder> WalkFoldersWithListings(const WalkServices& with,
-                                                  const FolderCollection& folders, bool recurse) {
+std::vector<WalkedFolder> WalkFoldersWithFiles(const WalkServices& with, const FolderCollection& folders,
+                                               bool recurse, int skipAttributes) {
     std::vector<WalkedFolder> result;
-    for (Folder& folder : WalkFolders(with, folders, recurse, true))
-        result.push_back({std::move(folder.path), folder.throughLink, folder.listed, std::move(folder.entries)});
+    for (Folder& folder : WalkFolders(with, folders, recurse, std::max(skipAttributes, -1)))
+        result.push_back({std::move(folder.path), folder.throughLink, folder.listed, std::move(folder.files),
+                          folder.filesFailure});
     return result;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,15 @@ struct FolderEntry {
     std::string name;
     bool isDirectory = false;
     bool isLink = false;
+};
+
+/// One folder's listing with the files a file intake takes from it (see
+/// FileSystem::listFolderWithFiles).
+struct FolderContents {
+    std::vector<FolderEntry> entries;
+    std::vector<std::string> files;
+    /// Set when finding the files failed: what openableFiles() would have raised.
+    std::exception_ptr filesFailure;
 };
 
 /// A file open for reading. read() returns 0 at the end and raises RuntimeError on failure.
@@ -72,6 +82,11 @@ public:
     virtual std::vector<std::string> openableFiles(const std::string& folder,
                                                    const std::vector<FolderEntry>& listing,
                                                    int skipAttributes);
+    /// listFolder(folder) and openableFiles(folder, entries, skipAttributes) in one, so that
+    /// a file system can ask every question about an entry relative to the folder it has
+    /// open. Raises RuntimeError as listFolder() does; a failure in finding the files is
+    /// kept in `filesFailure` instead, with the files found before it.
+    virtual FolderContents listFolderWithFiles(const std::string& folder, int skipAttributes);
     /// False when nothing here can carry the system attribute (4), so that a test for a
     /// value that includes it is known to fail without reading any attributes.
     virtual bool maySetSystemAttribute() const { return true; }
@@ -81,10 +96,15 @@ public:
     /// Raises RuntimeError when the file cannot be created.
     virtual std::unique_ptr<OutputFile> replaceFile(const std::string& path) = 0;
 
-    /// exists() and isDirectory() may be called from several threads at once, so that a
-    /// check run can spread its tests over the processor's cores. A file system that
-    /// overrides either of them answers for itself here.
+    /// Every question above (exists, isDirectory, attributes, isRoot, listFolder,
+    /// isOpenableFile, openableFiles, listFolderWithFiles) may be asked from several
+    /// threads at once, so that a check run or a walk keeps many in flight. A file system
+    /// that overrides any of them answers for itself here.
     virtual bool allowsConcurrentTests() const { return false; }
+    /// How many questions to keep in flight at once about paths on the file system that
+    /// holds `path`; 1 asks them one after another on the caller's thread. This default:
+    /// one per core when concurrent questions are allowed.
+    virtual unsigned questionsInFlight(const std::string& path);
 };
 
 /// The real file system through POSIX calls.
@@ -106,6 +126,15 @@ public:
     std::unique_ptr<InputFile> openForReading(const std::string& path) override;
     std::unique_ptr<OutputFile> replaceFile(const std::string& path) override;
     bool allowsConcurrentTests() const override { return true; }
+    FolderContents listFolderWithFiles(const std::string& folder, int skipAttributes) override;
+    /// The count set by setQuestionsInFlight(), or else the automatic choice: one per core
+    /// on a local file system, where questions cost processor time; kRemoteQuestionsInFlight
+    /// on a network or FUSE file system, where each one waits for a round trip.
+    unsigned questionsInFlight(const std::string& path) override;
+
+    /// n questions in flight on every file system; 0 restores the automatic choice.
+    static void setQuestionsInFlight(int n);
+    static constexpr unsigned kRemoteQuestionsInFlight = 64;
 };
 
 /// Removes the temporary files of replacements still under way, for a program that ends

@@ -53,6 +53,10 @@ public:
                                            int skipAttributes) override {
         return FileSystem::openableFiles(folder, listing, skipAttributes);
     }
+    /// Listing and probing through the overrides here.
+    FolderContents listFolderWithFiles(const std::string& folder, int skipAttributes) override {
+        return FileSystem::listFolderWithFiles(folder, skipAttributes);
+    }
     /// Any value can be set above, the system bit included.
     bool maySetSystemAttribute() const override { return true; }
     std::vector<FolderEntry> listFolder(const std::string& folder) override {
