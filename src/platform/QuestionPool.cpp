@@ -152,7 +152,7 @@ struct AskAhead::Job {
     std::condition_variable answered;
     std::vector<char> done;         // ring of `ahead` slots: done[k % ahead]
     std::size_t next = 0;           // the first k nobody has claimed
-    std::size_t awaited = 0;        // the k the caller waits for, or will next
+    std::size_t awaited = 0;        // the k the caller waits for or uses
     unsigned working = 0;           // workers posted and not yet gone
     unsigned asking = 0;            // workers inside ask()
     bool waiting = false;
@@ -231,9 +231,9 @@ void AskAhead::await(std::size_t k) {
         job.answered.wait(lock, [&] { return job.done[k % job.ahead] != 0; });
         job.waiting = false;
     }
-    job.done[k % job.ahead] = 0;  // the slot serves k + ahead next
-    job.awaited = k + 1;
-    job.topUp(job_);
+    // The caller uses k's answer until it awaits k + 1, so k + ahead, which takes the same
+    // place, is not asked before then.
+    job.done[k % job.ahead] = 0;
 }
 
 }  // namespace tally

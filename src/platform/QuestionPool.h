@@ -65,8 +65,10 @@ private:
 };
 
 /// ask(k) for k = 0..count-1 asked ahead of a loop that waits for the answers in that
-/// order: up to `width` at once, at most `ahead` beyond the one awaited, so that what the
-/// answers hold stays bounded however long the loop. With width 1 every ask(k) runs on the
+/// order: up to `width` at once, less than `ahead` beyond the one awaited last, so that
+/// what the answers hold stays bounded however long the loop, and a ring of `ahead`
+/// answers (k's at k % ahead) serves: k's place is not asked again while the loop uses it,
+/// until it awaits k + 1. With width 1 every ask(k) runs on the
 /// caller's thread inside await(k), exactly one after another. ask() must not throw; it
 /// stores its answer where the loop finds it.
 class AskAhead {

@@ -38,6 +38,7 @@ TEST(AskAhead, AsksEachOnceAndNeverFurtherAheadThanAllowed) {
         constexpr std::size_t kCount = 300, kAhead = 20;
         std::mutex mutex;
         std::vector<int> asked(kCount, 0);
+        std::vector<std::size_t> ring(kAhead, kCount);
         std::set<std::thread::id> threads;
         std::size_t awaited = 0, furthest = 0;
         AskAhead ahead(kCount, width, kAhead, [&](std::size_t k) {
@@ -48,6 +49,7 @@ TEST(AskAhead, AsksEachOnceAndNeverFurtherAheadThanAllowed) {
                 furthest = std::max(furthest, k - std::min(k, awaited));
             }
             ShortWait(k);
+            ring[k % kAhead] = k;
         });
         for (std::size_t k = 0; k < kCount; ++k) {
             {
@@ -55,10 +57,14 @@ TEST(AskAhead, AsksEachOnceAndNeverFurtherAheadThanAllowed) {
                 awaited = k;
             }
             ahead.await(k);
+            // The answer's place in the ring stays k's while the loop uses it.
+            EXPECT_EQ(ring[k % kAhead], k);
+            ShortWait(k * 3);
+            EXPECT_EQ(ring[k % kAhead], k);
             std::lock_guard lock(mutex);
             ASSERT_EQ(asked[k], 1) << k;
         }
-        EXPECT_LE(furthest, kAhead);
+        EXPECT_LT(furthest, kAhead);
         if (width == 1) EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
         else EXPECT_GT(threads.size(), 1u);
     }
