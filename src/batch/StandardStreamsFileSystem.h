@@ -36,6 +36,7 @@ public:
     unsigned questionsInFlight(const std::string& path) override {
         return real_.questionsInFlight(path);
     }
+    bool maySetSystemAttribute() const override { return real_.maySetSystemAttribute(); }
 
 private:
     bool standsIn(const std::string& path) const;
