@@ -33,6 +33,11 @@ public:
         return stream_ == Stream::None ? real_.listFolderWithFiles(folder, skipAttributes)
                                        : FileSystem::listFolderWithFiles(folder, skipAttributes);
     }
+    FolderContents listSubfolder(const std::string& folder, const OpenFolder* parent, const std::string& name,
+                                 int skipAttributes, bool keepOpen) override {
+        return stream_ == Stream::None ? real_.listSubfolder(folder, parent, name, skipAttributes, keepOpen)
+                                       : FileSystem::listSubfolder(folder, parent, name, skipAttributes, keepOpen);
+    }
     unsigned questionsInFlight(const std::string& path) override {
         return real_.questionsInFlight(path);
     }

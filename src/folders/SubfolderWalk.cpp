@@ -9,7 +9,10 @@
 #include "platform/Yield.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <memory>
+#include <sys/resource.h>
 #include <exception>
 #include <string_view>
 #include <unordered_map>
@@ -30,11 +33,20 @@ enum Line : int {
 
 enum class Test : unsigned char { NotMade, Passed, Refused, Failed };
 
-// The walk's files setting for a caller that wants no files.
-constexpr int kFoldersOnly = -2;
+
+// A folder the walk keeps open for the folders below it, counted against the walk's
+// budget of open descriptors.
+struct KeptOpen {
+    KeptOpen(std::shared_ptr<OpenFolder> folder, std::atomic<int>& count) : folder(std::move(folder)), count(count) {}
+    ~KeptOpen() { count.fetch_sub(1, std::memory_order_relaxed); }
+    std::shared_ptr<OpenFolder> folder;
+    std::atomic<int>& count;
+};
 
 struct Folder {
     std::string path;  // ends with "/"
+    // The folder it was found in, while that is kept open: it is opened relative to it.
+    std::shared_ptr<KeptOpen> parent;
     // A symbolic link that a listing found: kept as a folder, never entered.
     bool throughLink = false;
     bool present = false;
@@ -55,7 +67,24 @@ struct Answers {
     std::exception_ptr entryFailure;    // raised by the entry test
     std::exception_ptr listingFailure;  // raised by the listing
     FolderContents contents;
+    std::shared_ptr<KeptOpen> open;     // the folder, kept open for those below it
 };
+
+// How many folders a walk keeps open at once for the folders below them: well inside the
+// process's descriptors, with room for the listings under way. The folders beyond it are
+// opened by their path.
+int KeepOpenBudget() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 256;
+    return static_cast<int>(std::min<rlim_t>(256, limit.rlim_cur / 4));
+}
+
+// The last component of a folder path that ends with "/": the name its parent listed.
+std::string NameOf(const std::string& path) {
+    const std::size_t end = path.size() - 1;
+    const std::size_t slash = path.rfind('/', end - 1);
+    return path.substr(slash + 1, end - slash - 1);
+}
 
 // How far the questions run ahead of the loop: enough to keep every question in flight
 // busy, few enough that the listings waiting for their turn stay small.
@@ -122,8 +151,9 @@ class Walk {
 public:
     // `skipAttributes` below -1: the caller wants the folders only; else it wants their
     // files as well, found as GetFolderFiles does, less those of that attribute value.
-    Walk(const WalkServices& with, int filesSkipping)
-        : with_(with), trap_(tags::GetSubDirectories2016, with.reporter), filesSkipping_(filesSkipping) {}
+    Walk(const WalkServices& with, int filesSkipping, bool recurse)
+        : with_(with), trap_(tags::GetSubDirectories2016, with.reporter), filesSkipping_(filesSkipping),
+          recurse_(recurse), keepOpenBudget_(KeepOpenBudget()) {}
 
     // Tests and lists every folder of one level, gathering the level below into `next`.
     // The questions are asked ahead, many at once where the file system answers that way;
@@ -145,6 +175,10 @@ public:
             ahead.await(k);
             Folder& folder = level[k];
             Answers& answer = answers[k % answers.size()];
+            struct LetGo {  // the folder kept open: only the folders gathered below hold it
+                Answers& answer;
+                ~LetGo() { answer.open.reset(); }
+            } letGo{answer};
             const auto mayEnter = [&] {
                 if (answer.entryFailure) std::rethrow_exception(answer.entryFailure);
                 return answer.mayEnter;
@@ -177,6 +211,7 @@ public:
                     below.path = folder.path + separator + entry.name + '/';
                     below.throughLink = entry.isLink;
                     below.present = below.path.size() < kPathLimit;
+                    if (!entry.isLink) below.parent = answer.open;
                     next.push_back(std::move(below));
                 }
                 if (filesSkipping_ >= -1) {
@@ -208,8 +243,10 @@ private:
     // Everything the loop of enterLevel() may ask about `folder`, asked on a worker. The
     // listing is asked also when the entry test fails, as a failing test that is reported
     // lets the walk go on into the folder.
-    void ask(const Folder& folder, bool given, Answers& answer) {
+    void ask(Folder& folder, bool given, Answers& answer) {
         answer = Answers();
+        // Only this question uses the parent: it is let go when the question is answered.
+        const std::shared_ptr<KeptOpen> parent = std::move(folder.parent);
         answer.present = given ? FolderIsPresent(with_.fs, folder.path) : folder.path.size() < kPathLimit;
         if (!answer.present || folder.path.size() >= kPathLimit) return;
         try {
@@ -218,12 +255,27 @@ private:
             answer.entryFailure = std::current_exception();
         }
         if ((!answer.mayEnter && !answer.entryFailure) || folder.throughLink) return;
+        // Folders below are opened relative to this one while the budget allows.
+        const bool keepOpen =
+            recurse_ && openFolders_.fetch_add(1, std::memory_order_relaxed) < keepOpenBudget_;
         try {
-            if (filesSkipping_ >= -1) answer.contents = with_.fs.listFolderWithFiles(folder.path, filesSkipping_);
-            else answer.contents.entries = with_.fs.listFolder(folder.path);
+            answer.contents = with_.fs.listSubfolder(folder.path, parent ? parent->folder.get() : nullptr,
+                                                     NameOf(folder.path), filesSkipping_, keepOpen);
         } catch (...) {
             answer.listingFailure = std::current_exception();
         }
+        const bool hasFolders = std::any_of(answer.contents.entries.begin(), answer.contents.entries.end(),
+                                            [](const FolderEntry& entry) { return entry.isDirectory && !entry.isLink; });
+        if (keepOpen && answer.contents.open && hasFolders) {
+            try {
+                answer.open = std::make_shared<KeptOpen>(std::move(answer.contents.open), openFolders_);
+                return;
+            } catch (...) {
+                // Without the record the folders below are opened by their path.
+            }
+        }
+        answer.contents.open.reset();
+        if (recurse_) openFolders_.fetch_sub(1, std::memory_order_relaxed);
     }
 
     // The attribute values 22 and 1046 are compared whole; the root is always entered.
@@ -244,13 +296,16 @@ private:
     const WalkServices& with_;
     ErrorTrap trap_;
     int filesSkipping_;
+    bool recurse_;
+    int keepOpenBudget_;
+    std::atomic<int> openFolders_{0};  // kept open, or about to be
 };
 
 // The walk's result: the given folders not removed, then the gathered ones kept.
 Level WalkFolders(const WalkServices& with, const FolderCollection& folders, bool recurse,
                   int filesSkipping) {
     if (folders.empty()) return {};
-    Walk walk(with, filesSkipping);
+    Walk walk(with, filesSkipping, recurse);
     Level given;
     given.reserve(folders.size());
     for (const std::string& path : folders) {
@@ -276,7 +331,7 @@ Level WalkFolders(const WalkServices& with, const FolderCollection& folders, boo
 }  // namespace
 
 void GetSubDirectories2016(const WalkServices& with, FolderCollection& folders, bool recurse) {
-    Level result = WalkFolders(with, folders, recurse, kFoldersOnly);
+    Level result = WalkFolders(with, folders, recurse, kNoFiles);
     FolderCollection paths;
     paths.reserve(result.size());
     for (Folder& folder : result) paths.push_back(std::move(folder.path));

@@ -29,6 +29,14 @@ FolderContents FileSystem::listFolderWithFiles(const std::string& folder, int sk
     return contents;
 }
 
+FolderContents FileSystem::listSubfolder(const std::string& folder, const OpenFolder*, const std::string&,
+                                         int skipAttributes, bool) {
+    if (skipAttributes >= -1) return listFolderWithFiles(folder, skipAttributes);
+    FolderContents contents;
+    contents.entries = listFolder(folder);
+    return contents;
+}
+
 unsigned FileSystem::questionsInFlight(const std::string&) {
     return allowsConcurrentTests() ? UsableCores() : 1;
 }

@@ -256,6 +256,13 @@ struct FdCloser {
     }
 };
 
+class PosixOpenFolder : public OpenFolder {
+public:
+    explicit PosixOpenFolder(int fd) : fd(fd) {}
+    ~PosixOpenFolder() override { ::close(fd); }
+    const int fd;
+};
+
 // What openableFiles() answers, every question asked relative to the open folder `fd`,
 // whose path is `base` (ending with "/"). A path too long for the system cannot be opened
 // by its path, so it is no file here either, although the open folder could reach it.
@@ -381,6 +388,34 @@ FolderContents PosixFileSystem::listFolderWithFiles(const std::string& folder, i
         contents.files = OpenableFilesAt(fd.fd, WithSeparator(folder), contents.entries, skipAttributes);
     } catch (...) {
         contents.filesFailure = std::current_exception();
+    }
+    return contents;
+}
+
+FolderContents PosixFileSystem::listSubfolder(const std::string& folder, const OpenFolder* parent,
+                                              const std::string& name, int skipAttributes, bool keepOpen) {
+    int fd = -1;
+    const auto* open = dynamic_cast<const PosixOpenFolder*>(parent);
+    if (open && !hasNul(name)) {
+        // The same flags as by the path; the kernel looks up one name in the open parent.
+        fd = ::openat(open->fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) throw systemError(errno);
+    } else {
+        fd = OpenFolderForListing(folder);
+    }
+    FdCloser closer{fd};
+    FolderContents contents;
+    if (const int failure = ReadEntries(fd, contents.entries)) throw systemError(failure);
+    if (skipAttributes >= -1) {
+        try {
+            contents.files = OpenableFilesAt(fd, WithSeparator(folder), contents.entries, skipAttributes);
+        } catch (...) {
+            contents.filesFailure = std::current_exception();
+        }
+    }
+    if (keepOpen) {
+        contents.open = std::make_shared<PosixOpenFolder>(fd);
+        closer.fd = -1;
     }
     return contents;
 }

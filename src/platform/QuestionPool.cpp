@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <pthread.h>
 #include <sched.h>
 #include <system_error>
 #include <thread>
@@ -39,9 +40,21 @@ QuestionPool& QuestionPool::shared() {
     return *pool;
 }
 
+namespace {
+
+QuestionPool::State* poolState = nullptr;
+std::once_flag poolStateMade;
+
+}  // namespace
+
 QuestionPool::State& QuestionPool::state() {
-    static State* state = new State;
-    return *state;
+    std::call_once(poolStateMade, [] {
+        poolState = new State;
+        // A child of fork() has none of the workers, and their mutex and condition variable
+        // may be in any state: it starts a pool of its own, should it need one.
+        ::pthread_atfork(nullptr, nullptr, [] { poolState = new State; });
+    });
+    return *poolState;
 }
 
 void QuestionPool::post(std::function<void()> task, unsigned threads) {

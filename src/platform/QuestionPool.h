@@ -31,11 +31,12 @@ public:
     /// never depend on that, as their caller takes part itself.
     void post(std::function<void()> task, unsigned threads);
 
+    struct State;
+
 private:
     QuestionPool() = default;
-    struct State;
     void work();
-    State& state();
+    static State& state();
 };
 
 /// each(k) for every k in 0..count-1, spread over up to `width` threads, the caller's

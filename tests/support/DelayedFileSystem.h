@@ -66,6 +66,10 @@ public:
     FolderContents listFolderWithFiles(const std::string& folder, int skipAttributes) override {
         return FileSystem::listFolderWithFiles(folder, skipAttributes);
     }
+    FolderContents listSubfolder(const std::string& folder, const OpenFolder* parent, const std::string& name,
+                                 int skipAttributes, bool keepOpen) override {
+        return FileSystem::listSubfolder(folder, parent, name, skipAttributes, keepOpen);
+    }
 
     /// How many threads asked questions.
     std::size_t askingThreads() {
