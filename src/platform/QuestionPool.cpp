@@ -166,17 +166,27 @@ struct AskAhead::Job {
     std::vector<char> done;         // ring of `ahead` slots: done[k % ahead]
     std::size_t next = 0;           // the first k nobody has claimed
     std::size_t awaited = 0;        // the k the caller waits for or uses
-    unsigned working = 0;           // workers posted and not yet gone
     unsigned asking = 0;            // workers inside ask()
+    unsigned waitingForRoom = 0;    // workers waiting for the loop to move on
+    std::condition_variable room;
     bool waiting = false;
     bool stopped = false;
 
     std::size_t limit() const { return std::min(count, awaited + ahead); }
 
+    // A worker stays with the job until every question is claimed, and waits for room when
+    // the loop lags behind: posting a worker again for every answer taken would cost a
+    // thread wake-up for each, more than a question on a local disk.
     void work() {
         std::unique_lock lock(mutex);
         for (;;) {
-            if (stopped || next >= limit()) break;
+            if (stopped || next >= count) break;
+            if (next >= limit()) {
+                ++waitingForRoom;
+                room.wait(lock, [&] { return stopped || next < limit(); });
+                --waitingForRoom;
+                continue;
+            }
             const std::size_t k = next++;
             ++asking;
             lock.unlock();
@@ -186,18 +196,12 @@ struct AskAhead::Job {
             done[k % ahead] = 1;
             if (waiting) answered.notify_all();
         }
-        --working;
         if (stopped && asking == 0) answered.notify_all();
     }
 
-    // Called under the lock: workers for what may be asked now.
-    void topUp(const std::shared_ptr<Job>& self) {
-        if (stopped) return;
-        const std::size_t open = limit() - std::min(limit(), next);
-        while (working < helpers && working < open) {
-            ++working;
-            QuestionPool::shared().post([self] { self->work(); }, self->helpers);
-        }
+    // Called under the lock once the loop has moved on.
+    void makeRoom() {
+        if (waitingForRoom > 0 && next < limit()) room.notify_one();
     }
 };
 
@@ -210,8 +214,9 @@ AskAhead::AskAhead(std::size_t count, unsigned width, std::size_t ahead,
     job.helpers = width > 1 ? width - 1 : 0;
     job.ahead = std::max<std::size_t>(ahead, 1);
     job.done.assign(job.ahead, 0);
-    std::lock_guard lock(job.mutex);
-    job.topUp(job_);
+    const std::size_t workers = std::min<std::size_t>(job.helpers, count > 1 ? count - 1 : 0);
+    for (std::size_t w = 0; w < workers; ++w)
+        QuestionPool::shared().post([job = job_] { job->work(); }, job.helpers);
 }
 
 AskAhead::~AskAhead() {
@@ -219,6 +224,7 @@ AskAhead::~AskAhead() {
     std::unique_lock lock(job.mutex);
     job.stopped = true;
     // Workers that have not started yet find the job stopped and never call ask().
+    job.room.notify_all();
     job.waiting = true;
     job.answered.wait(lock, [&] { return job.asking == 0; });
 }
@@ -227,7 +233,7 @@ void AskAhead::await(std::size_t k) {
     Job& job = *job_;
     std::unique_lock lock(job.mutex);
     job.awaited = k;
-    job.topUp(job_);
+    job.makeRoom();
     while (!job.done[k % job.ahead]) {
         if (job.next < job.limit()) {
             // Nobody has taken up k, or a worker is on it and a later one is free: this
