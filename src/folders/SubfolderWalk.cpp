@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <memory>
-#include <sys/resource.h>
 #include <exception>
+#include <memory>
 #include <string_view>
+#include <sys/resource.h>
 #include <unordered_map>
 
 namespace tally {
@@ -32,7 +32,6 @@ enum Line : int {
 };
 
 enum class Test : unsigned char { NotMade, Passed, Refused, Failed };
-
 
 // A folder the walk keeps open for the folders below it, counted against the walk's
 // budget of open descriptors.
@@ -149,7 +148,7 @@ bool AcceptName(const std::string& name) {
 // drop rule and the reports stay those of the recursive form.
 class Walk {
 public:
-    // `skipAttributes` below -1: the caller wants the folders only; else it wants their
+    // `filesSkipping` kNoFiles: the caller wants the folders only; else it wants their
     // files as well, found as GetFolderFiles does, less those of that attribute value.
     Walk(const WalkServices& with, int filesSkipping, bool recurse)
         : with_(with), trap_(tags::GetSubDirectories2016, with.reporter), filesSkipping_(filesSkipping),
@@ -259,8 +258,9 @@ private:
         const bool keepOpen =
             recurse_ && openFolders_.fetch_add(1, std::memory_order_relaxed) < keepOpenBudget_;
         try {
-            answer.contents = with_.fs.listSubfolder(folder.path, parent ? parent->folder.get() : nullptr,
-                                                     NameOf(folder.path), filesSkipping_, keepOpen);
+            const OpenFolder* in = parent ? parent->folder.get() : nullptr;
+            answer.contents = with_.fs.listSubfolder(folder.path, in, in ? NameOf(folder.path) : std::string(),
+                                                     filesSkipping_, keepOpen);
         } catch (...) {
             answer.listingFailure = std::current_exception();
         }
