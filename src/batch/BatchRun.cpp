@@ -83,7 +83,9 @@ public:
           reporter_(console, subject_, failures_, options.verbose),
           ctx_{files_, folders_, exist_, missing_, messages_, dialog_, browser_, shell_, settings_,
                fs_, yield_, pointer_, reporter_, ProgramFolder(), SetAppTitle(),
-               options.listFormat} {}
+               options.listFormat} {
+        PosixFileSystem::setQuestionsInFlight(options.jobs);
+    }
 
     int operator()() {
         if (!options_.quiet) console_.startProgress([this] { return progress(); });

@@ -40,15 +40,15 @@ std::string withSeparator(const std::string& folder) {
 // A folder that is not there has no files; any other refusal is the caller's failure.
 std::vector<std::string> openableFilesOrNone(FileSystem& fs, const std::string& folder,
                                              int skipAttributes) {
-    const std::string base = withSeparator(folder);
-    std::vector<FolderEntry> listing;
+    FolderContents contents;
     try {
-        listing = fs.listFolder(base);
+        contents = fs.listFolderWithFiles(withSeparator(folder), skipAttributes);
     } catch (const RuntimeError& e) {
         if (e.number() == errnum::PathNotFound) return {};
         throw;
     }
-    return fs.openableFiles(base, listing, skipAttributes);
+    if (contents.filesFailure) std::rethrow_exception(contents.filesFailure);
+    return std::move(contents.files);
 }
 
 }  // namespace
@@ -63,12 +63,6 @@ NameArray GetFolderFiles(FileSystem& fs, const std::string& folder, const std::s
 std::vector<std::string> FolderFilesExcept(FileSystem& fs, const std::string& folder,
                                            int skipAttributes) {
     return openableFilesOrNone(fs, folder, skipAttributes);
-}
-
-std::vector<std::string> FolderFilesExcept(FileSystem& fs, const std::string& folder,
-                                           const std::vector<FolderEntry>& listing,
-                                           int skipAttributes) {
-    return fs.openableFiles(withSeparator(folder), listing, skipAttributes);
 }
 
 }  // namespace tally

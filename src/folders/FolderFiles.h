@@ -37,10 +37,6 @@ NameArray GetFolderFiles(FileSystem& fs, const std::string& folder, const std::s
 /// pass instead of a probe and an attribute read for every name.
 std::vector<std::string> FolderFilesExcept(FileSystem& fs, const std::string& folder,
                                            int skipAttributes);
-/// The same from a listing of the folder made a moment ago, without listing it again.
-std::vector<std::string> FolderFilesExcept(FileSystem& fs, const std::string& folder,
-                                           const std::vector<FolderEntry>& listing,
-                                           int skipAttributes);
 
 /// Wildcard match with "*" and "?"; "*.*" matches every name, dot or not.
 bool MatchesPattern(const std::string& name, const std::string& pattern);

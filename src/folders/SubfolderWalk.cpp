@@ -4,11 +4,17 @@
 #include "app/ErrorTrap.h"
 #include "check/ExistenceTests.h"
 #include "platform/FileSystem.h"
+#include "platform/QuestionPool.h"
 #include "platform/RuntimeError.h"
 #include "platform/Yield.h"
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
+#include <exception>
+#include <memory>
 #include <string_view>
+#include <sys/resource.h>
 #include <unordered_map>
 
 namespace tally {
@@ -27,17 +33,61 @@ enum Line : int {
 
 enum class Test : unsigned char { NotMade, Passed, Refused, Failed };
 
+// A folder the walk keeps open for the folders below it, counted against the walk's
+// budget of open descriptors.
+struct KeptOpen {
+    KeptOpen(std::shared_ptr<OpenFolder> folder, std::atomic<int>& count) : folder(std::move(folder)), count(count) {}
+    ~KeptOpen() { count.fetch_sub(1, std::memory_order_relaxed); }
+    std::shared_ptr<OpenFolder> folder;
+    std::atomic<int>& count;
+};
+
 struct Folder {
     std::string path;  // ends with "/"
+    // The folder it was found in, while that is kept open: it is opened relative to it.
+    std::shared_ptr<KeptOpen> parent;
     // A symbolic link that a listing found: kept as a folder, never entered.
     bool throughLink = false;
     bool present = false;
     bool removed = false;
     Test entry = Test::NotMade;
     bool listed = false;
-    std::vector<FolderEntry> entries;  // the listing, when the caller keeps them
+    // The files of the listing, when the caller wants them.
+    std::vector<std::string> files;
+    std::exception_ptr filesFailure;
 };
 using Level = std::vector<Folder>;
+
+// What the file system answered about one folder of a level, asked ahead of the loop that
+// goes through the level: everything that loop may ask about the folder, each at most once.
+struct Answers {
+    bool present = false;
+    bool mayEnter = false;
+    std::exception_ptr entryFailure;    // raised by the entry test
+    std::exception_ptr listingFailure;  // raised by the listing
+    FolderContents contents;
+    std::shared_ptr<KeptOpen> open;     // the folder, kept open for those below it
+};
+
+// How many folders a walk keeps open at once for the folders below them: well inside the
+// process's descriptors, with room for the listings under way. The folders beyond it are
+// opened by their path.
+int KeepOpenBudget() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 256;
+    return static_cast<int>(std::min<rlim_t>(256, limit.rlim_cur / 4));
+}
+
+// The last component of a folder path that ends with "/": the name its parent listed.
+std::string NameOf(const std::string& path) {
+    const std::size_t end = path.size() - 1;
+    const std::size_t slash = path.rfind('/', end - 1);
+    return path.substr(slash + 1, end - slash - 1);
+}
+
+// How far the questions run ahead of the loop: enough to keep every question in flight
+// busy, few enough that the listings waiting for their turn stay small.
+std::size_t AheadFor(unsigned width) { return std::max<std::size_t>(8, std::size_t{width} * 4); }
 
 // The drop rule removes the first entry of the level that equals the failing folder. That
 // is the failing folder itself unless a folder was given twice, so the index that finds it
@@ -98,29 +148,48 @@ bool AcceptName(const std::string& name) {
 // drop rule and the reports stay those of the recursive form.
 class Walk {
 public:
-    Walk(const WalkServices& with, bool keepListings)
-        : with_(with), trap_(tags::GetSubDirectories2016, with.reporter), keepListings_(keepListings) {}
+    // `filesSkipping` kNoFiles: the caller wants the folders only; else it wants their
+    // files as well, found as GetFolderFiles does, less those of that attribute value.
+    Walk(const WalkServices& with, int filesSkipping, bool recurse)
+        : with_(with), trap_(tags::GetSubDirectories2016, with.reporter), filesSkipping_(filesSkipping),
+          recurse_(recurse), keepOpenBudget_(KeepOpenBudget()) {}
 
     // Tests and lists every folder of one level, gathering the level below into `next`.
+    // The questions are asked ahead, many at once where the file system answers that way;
+    // the loop takes the answers in the level's order and does exactly what it would have
+    // done asking them itself, reports and yields included.
     void enterLevel(Level& level, bool given, Level& next) {
+        if (level.empty()) return;
+        const unsigned width =
+            with_.fs.allowsConcurrentTests() ? std::max(1u, with_.fs.questionsInFlight(level.front().path)) : 1;
+        std::vector<Answers> answers(std::min(level.size(), AheadFor(width)));
+        AskAhead ahead(level.size(), width, answers.size(),
+                       [&](std::size_t k) { ask(level[k], given, answers[k % answers.size()]); });
+
         FirstEqual firstEqual(level);
         // Until the first folder of the level passes the entry test, a failure is reported
         // and the walk goes on into the guarded statements; from then on, the drop rule.
         bool dropRule = false;
-        for (Folder& folder : level) {
-            // A gathered folder was a folder when its parent was listed a moment ago; only a
-            // path too long to be used at all would make it fail the test now.
-            folder.present = given ? FolderIsPresent(with_.fs, folder.path)
-                                   : folder.path.size() < kPathLimit;
+        for (std::size_t k = 0; k < level.size(); ++k) {
+            ahead.await(k);
+            Folder& folder = level[k];
+            Answers& answer = answers[k % answers.size()];
+            struct LetGo {  // the folder kept open: only the folders gathered below hold it
+                Answers& answer;
+                ~LetGo() { answer.open.reset(); }
+            } letGo{answer};
+            const auto mayEnter = [&] {
+                if (answer.entryFailure) std::rethrow_exception(answer.entryFailure);
+                return answer.mayEnter;
+            };
+            folder.present = answer.present;
             if (!folder.present || folder.path.size() >= kPathLimit) continue;
             with_.yield.yield();
             if (!dropRule) {
-                folder.entry = trap_.test(kEntryTest, [&] { return mayEnter(folder.path); })
-                                   ? Test::Passed
-                                   : Test::Refused;
+                folder.entry = trap_.test(kEntryTest, mayEnter) ? Test::Passed : Test::Refused;
             } else {
                 try {
-                    folder.entry = mayEnter(folder.path) ? Test::Passed : Test::Refused;
+                    folder.entry = mayEnter() ? Test::Passed : Test::Refused;
                 } catch (...) {
                     folder.entry = Test::Failed;
                     applyDropRule(firstEqual, folder.path);
@@ -132,8 +201,8 @@ public:
             // Entries are meant to end with "/"; one that does not still gives true paths.
             const char* separator = folder.path.back() == '/' ? "" : "/";
             try {
-                std::vector<FolderEntry> listing = with_.fs.listFolder(folder.path);
-                for (const FolderEntry& entry : listing) {
+                if (answer.listingFailure) std::rethrow_exception(answer.listingFailure);
+                for (const FolderEntry& entry : answer.contents.entries) {
                     if (!entry.isDirectory) continue;
                     with_.yield.yield();
                     if (!AcceptName(entry.name)) continue;
@@ -141,10 +210,12 @@ public:
                     below.path = folder.path + separator + entry.name + '/';
                     below.throughLink = entry.isLink;
                     below.present = below.path.size() < kPathLimit;
+                    if (!entry.isLink) below.parent = answer.open;
                     next.push_back(std::move(below));
                 }
-                if (keepListings_) {
-                    folder.entries = std::move(listing);
+                if (filesSkipping_ >= -1) {
+                    folder.files = std::move(answer.contents.files);
+                    folder.filesFailure = answer.contents.filesFailure;
                     folder.listed = true;
                 }
             } catch (...) {
@@ -168,6 +239,45 @@ public:
     }
 
 private:
+    // Everything the loop of enterLevel() may ask about `folder`, asked on a worker. The
+    // listing is asked also when the entry test fails, as a failing test that is reported
+    // lets the walk go on into the folder.
+    void ask(Folder& folder, bool given, Answers& answer) {
+        answer = Answers();
+        // Only this question uses the parent: it is let go when the question is answered.
+        const std::shared_ptr<KeptOpen> parent = std::move(folder.parent);
+        answer.present = given ? FolderIsPresent(with_.fs, folder.path) : folder.path.size() < kPathLimit;
+        if (!answer.present || folder.path.size() >= kPathLimit) return;
+        try {
+            answer.mayEnter = mayEnter(folder.path);
+        } catch (...) {
+            answer.entryFailure = std::current_exception();
+        }
+        if ((!answer.mayEnter && !answer.entryFailure) || folder.throughLink) return;
+        // Folders below are opened relative to this one while the budget allows.
+        const bool keepOpen =
+            recurse_ && openFolders_.fetch_add(1, std::memory_order_relaxed) < keepOpenBudget_;
+        try {
+            const OpenFolder* in = parent ? parent->folder.get() : nullptr;
+            answer.contents = with_.fs.listSubfolder(folder.path, in, in ? NameOf(folder.path) : std::string(),
+                                                     filesSkipping_, keepOpen);
+        } catch (...) {
+            answer.listingFailure = std::current_exception();
+        }
+        const bool hasFolders = std::any_of(answer.contents.entries.begin(), answer.contents.entries.end(),
+                                            [](const FolderEntry& entry) { return entry.isDirectory && !entry.isLink; });
+        if (keepOpen && answer.contents.open && hasFolders) {
+            try {
+                answer.open = std::make_shared<KeptOpen>(std::move(answer.contents.open), openFolders_);
+                return;
+            } catch (...) {
+                // Without the record the folders below are opened by their path.
+            }
+        }
+        answer.contents.open.reset();
+        if (recurse_) openFolders_.fetch_sub(1, std::memory_order_relaxed);
+    }
+
     // The attribute values 22 and 1046 are compared whole; the root is always entered.
     // Both hold the system bit, so where nothing can carry it there is nothing to read.
     bool mayEnter(const std::string& path) {
@@ -185,14 +295,17 @@ private:
 
     const WalkServices& with_;
     ErrorTrap trap_;
-    bool keepListings_;
+    int filesSkipping_;
+    bool recurse_;
+    int keepOpenBudget_;
+    std::atomic<int> openFolders_{0};  // kept open, or about to be
 };
 
 // The walk's result: the given folders not removed, then the gathered ones kept.
 Level WalkFolders(const WalkServices& with, const FolderCollection& folders, bool recurse,
-                  bool keepListings) {
+                  int filesSkipping) {
     if (folders.empty()) return {};
-    Walk walk(with, keepListings);
+    Walk walk(with, filesSkipping, recurse);
     Level given;
     given.reserve(folders.size());
     for (const std::string& path : folders) {
@@ -218,18 +331,19 @@ Level WalkFolders(const WalkServices& with, const FolderCollection& folders, boo
 }  // namespace
 
 void GetSubDirectories2016(const WalkServices& with, FolderCollection& folders, bool recurse) {
-    Level result = WalkFolders(with, folders, recurse, false);
+    Level result = WalkFolders(with, folders, recurse, kNoFiles);
     FolderCollection paths;
     paths.reserve(result.size());
     for (Folder& folder : result) paths.push_back(std::move(folder.path));
     folders = std::move(paths);
 }
 
-std::vector<WalkedFolder> WalkFoldersWithListings(const WalkServices& with,
-                                                  const FolderCollection& folders, bool recurse) {
+std::vector<WalkedFolder> WalkFoldersWithFiles(const WalkServices& with, const FolderCollection& folders,
+                                               bool recurse, int skipAttributes) {
     std::vector<WalkedFolder> result;
-    for (Folder& folder : WalkFolders(with, folders, recurse, true))
-        result.push_back({std::move(folder.path), folder.throughLink, folder.listed, std::move(folder.entries)});
+    for (Folder& folder : WalkFolders(with, folders, recurse, std::max(skipAttributes, -1)))
+        result.push_back({std::move(folder.path), folder.throughLink, folder.listed, std::move(folder.files),
+                          folder.filesFailure});
     return result;
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/FileSystem.h"
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -40,22 +41,29 @@ struct WalkServices {
 /// - Other failures are reported with the "GetSubDirectories2016" tag, and the walk goes on.
 ///
 /// Yields once for each folder it is about to enter and once for each sub-folder listed.
-/// It holds nothing of the caller's lists, and its depth costs no stack.
+/// It holds nothing of the caller's lists, and its depth costs no stack. The questions
+/// about a level's folders are asked ahead of the loop that goes through them, as many at
+/// once as the file system answers well (FileSystem::questionsInFlight), and used in the
+/// level's order: the result, the reports and the yields are those of asking one by one.
 void GetSubDirectories2016(const WalkServices& with, FolderCollection& folders, bool recurse);
 
-/// A folder of a walk's result, with what the walk found in it.
+/// A folder of a walk's result, with the files the walk found in it.
 struct WalkedFolder {
     std::string path;          ///< ends with "/"
     bool throughLink = false;  ///< a symbolic link, kept as a folder but never entered
-    bool listed = false;       ///< the walk listed it, and `entries` is what it found
-    std::vector<FolderEntry> entries;
+    bool listed = false;       ///< the walk listed it, and `files` is what it found
+    /// The names of the folder's files (FileSystem::listFolderWithFiles), in listing order.
+    std::vector<std::string> files;
+    /// Set when finding the files failed, after the listing itself succeeded.
+    std::exception_ptr filesFailure;
 };
 
 /// GetSubDirectories2016 for a caller that wants the files as well: the same folders in
-/// the same order, each with the listing the walk made of it, so that nothing has to be
-/// listed twice.
-std::vector<WalkedFolder> WalkFoldersWithListings(const WalkServices& with,
-                                                  const FolderCollection& folders, bool recurse);
+/// the same order, each with the files that FileSystem::listFolderWithFiles(folder,
+/// skipAttributes) finds in the listing the walk made of it, so that nothing has to be
+/// listed twice and every question about a file is asked while its folder is open.
+std::vector<WalkedFolder> WalkFoldersWithFiles(const WalkServices& with, const FolderCollection& folders,
+                                               bool recurse, int skipAttributes);
 
 /// True when the name holds a code point below 32, "?" (63) or one in 127..159, or a byte
 /// sequence that is not valid UTF-8 (which stands for "?").

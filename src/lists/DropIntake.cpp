@@ -38,14 +38,14 @@ bool IsDroppedFolder(FileSystem& fs, const std::string& path) {
 }
 
 // The files of the folder's tree, folder by folder in the walk's order. Each dropped folder
-// has a walk of its own, so an earlier one's files do not come again. The walk's listing of
-// a folder, made a moment ago, also gives its files.
+// has a walk of its own, so an earlier one's files do not come again. The walk finds each
+// folder's files while it has the folder open, many folders at once.
 void TakeInFolder(CommandContext& ctx, ErrorTrap& trap, const std::string& dropped) {
     FolderCollection given;
     std::vector<WalkedFolder> walked;
     if (!Completes(trap, 104, [&] { given.push_back(dropped + "/"); })) return;
     if (!Completes(trap, 106, [&] {
-            walked = WalkFoldersWithListings({ctx.fs, ctx.yield, ctx.reporter}, given, true);
+            walked = WalkFoldersWithFiles({ctx.fs, ctx.yield, ctx.reporter}, given, true, kSkippedAttributes);
         }))
         return;
     for (WalkedFolder& entry : walked) {
@@ -59,14 +59,14 @@ void TakeInFolder(CommandContext& ctx, ErrorTrap& trap, const std::string& dropp
                 // Names hold no "/", so normalising the folder's part once normalises every
                 // path joined to it.
                 const std::string prefix = NormalizeBackslashes(folder + "/");
+                if (entry.filesFailure) std::rethrow_exception(entry.filesFailure);
                 const std::vector<std::string> names =
-                    entry.listed ? FolderFilesExcept(ctx.fs, folder, entry.entries, kSkippedAttributes)
-                                 : FolderFilesExcept(ctx.fs, folder, kSkippedAttributes);
+                    entry.listed ? std::move(entry.files) : FolderFilesExcept(ctx.fs, folder, kSkippedAttributes);
                 for (const std::string& name : names)
                     if (name[0] != '~') found.push_back(prefix + name);
             }))
             return;
-        std::vector<FolderEntry>().swap(entry.entries);  // done with; a big tree holds many
+        std::vector<std::string>().swap(entry.files);  // done with; a big tree holds many
         if (!found.empty()) trap.step(112, [&] { ctx.files.appendMany(std::move(found)); });
     }
 }

@@ -86,7 +86,7 @@ struct Folder {
     std::string path;
 };
 
-Folder OpenFolder(const std::string& path) {
+Folder OpenFolderByPath(const std::string& path) {
     // O_PATH: making and renaming files in it needs no read permission on the folder.
     const int fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) throw systemError(errno);
@@ -96,7 +96,7 @@ Folder OpenFolder(const std::string& path) {
 // The folder for temporary files of the user's own: $TMPDIR, else /tmp.
 Folder OpenTemporaryFolder() {
     const char* tmp = std::getenv("TMPDIR");
-    return OpenFolder(tmp && tmp[0] == '/' ? tmp : "/tmp");
+    return OpenFolderByPath(tmp && tmp[0] == '/' ? tmp : "/tmp");
 }
 
 std::string RandomSuffix() {
@@ -406,7 +406,7 @@ std::unique_ptr<OutputFile> PosixFileSystem::replaceFile(const std::string& path
         const auto [folderPath, name] = SplitPath(path);
         if (path.empty()) throw systemError(ENOENT);
         if (name.empty() || name == "." || name == "..") throw systemError(EISDIR);
-        const Folder folder = OpenFolder(folderPath);
+        const Folder folder = OpenFolderByPath(folderPath);
         struct stat link;
         if (::fstatat(folder.fd->get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISLNK(link.st_mode)) {
@@ -427,7 +427,7 @@ std::unique_ptr<OutputFile> PosixFileSystem::replaceFile(const std::string& path
         return std::make_unique<InPlaceOutputFile>(target.release());
     }
     const auto [folderPath, name] = SplitPath(path);
-    const Folder folder = OpenFolder(folderPath);
+    const Folder folder = OpenFolderByPath(folderPath);
     if (std::unique_ptr<TempFile> twin = TwinFor(folder, name, target.get(), st))
         return std::make_unique<RenamingOutputFile>(std::move(twin), name, true);
 

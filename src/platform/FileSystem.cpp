@@ -1,5 +1,7 @@
 #include "platform/FileSystem.h"
 
+#include "platform/QuestionPool.h"
+
 namespace tally {
 
 std::vector<std::string> FileSystem::openableFiles(const std::string& folder,
@@ -14,6 +16,29 @@ std::vector<std::string> FileSystem::openableFiles(const std::string& folder,
         names.push_back(entry.name);
     }
     return names;
+}
+
+FolderContents FileSystem::listFolderWithFiles(const std::string& folder, int skipAttributes) {
+    FolderContents contents;
+    contents.entries = listFolder(folder);
+    try {
+        contents.files = openableFiles(folder, contents.entries, skipAttributes);
+    } catch (...) {
+        contents.filesFailure = std::current_exception();
+    }
+    return contents;
+}
+
+FolderContents FileSystem::listSubfolder(const std::string& folder, const OpenFolder*, const std::string&,
+                                         int skipAttributes, bool) {
+    if (skipAttributes >= -1) return listFolderWithFiles(folder, skipAttributes);
+    FolderContents contents;
+    contents.entries = listFolder(folder);
+    return contents;
+}
+
+unsigned FileSystem::questionsInFlight(const std::string&) {
+    return allowsConcurrentTests() ? UsableCores() : 1;
 }
 
 }  // namespace tally

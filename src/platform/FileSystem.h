@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,27 @@ struct FolderEntry {
     bool isDirectory = false;
     bool isLink = false;
 };
+
+/// A folder a file system keeps open for a caller, so that the folders in it can be
+/// opened relative to it (FileSystem::listSubfolder). Closed when the last owner lets go.
+class OpenFolder {
+public:
+    virtual ~OpenFolder() = default;
+};
+
+/// One folder's listing with the files a file intake takes from it (see
+/// FileSystem::listFolderWithFiles).
+struct FolderContents {
+    std::vector<FolderEntry> entries;
+    std::vector<std::string> files;
+    /// Set when finding the files failed: what openableFiles() would have raised.
+    std::exception_ptr filesFailure;
+    /// The folder still open, when listSubfolder() was asked to keep it.
+    std::shared_ptr<OpenFolder> open;
+};
+
+/// Asks listSubfolder() for the entries only, no files.
+inline constexpr int kNoFiles = -2;
 
 /// A file open for reading. read() returns 0 at the end and raises RuntimeError on failure.
 class InputFile {
@@ -72,6 +94,19 @@ public:
     virtual std::vector<std::string> openableFiles(const std::string& folder,
                                                    const std::vector<FolderEntry>& listing,
                                                    int skipAttributes);
+    /// listFolder(folder) and openableFiles(folder, entries, skipAttributes) in one, so that
+    /// a file system can ask every question about an entry relative to the folder it has
+    /// open. Raises RuntimeError as listFolder() does; a failure in finding the files is
+    /// kept in `filesFailure` instead, with the files found before it.
+    virtual FolderContents listFolderWithFiles(const std::string& folder, int skipAttributes);
+    /// For a walk: listFolderWithFiles(folder, skipAttributes), or with kNoFiles
+    /// listFolder(folder) alone, where `folder` is the entry `name` of `parent` (when not
+    /// null) as a listSubfolder() call with `keepOpen` handed it back: the folder is then
+    /// opened relative to its parent, one lookup instead of one per component of its path.
+    /// With `keepOpen` the folder may come back open in FolderContents::open. This default
+    /// keeps nothing and asks by the path.
+    virtual FolderContents listSubfolder(const std::string& folder, const OpenFolder* parent,
+                                         const std::string& name, int skipAttributes, bool keepOpen);
     /// False when nothing here can carry the system attribute (4), so that a test for a
     /// value that includes it is known to fail without reading any attributes.
     virtual bool maySetSystemAttribute() const { return true; }
@@ -84,10 +119,15 @@ public:
     /// old content at risk (a file to be rewritten in place that cannot be read).
     virtual std::unique_ptr<OutputFile> replaceFile(const std::string& path) = 0;
 
-    /// exists() and isDirectory() may be called from several threads at once, so that a
-    /// check run can spread its tests over the processor's cores. A file system that
-    /// overrides either of them answers for itself here.
+    /// Every question above (exists, isDirectory, attributes, isRoot, listFolder,
+    /// isOpenableFile, openableFiles, listFolderWithFiles, listSubfolder) may be asked from several
+    /// threads at once, so that a check run or a walk keeps many in flight. A file system
+    /// that overrides any of them answers for itself here.
     virtual bool allowsConcurrentTests() const { return false; }
+    /// How many questions to keep in flight at once about paths on the file system that
+    /// holds `path`; 1 asks them one after another on the caller's thread. This default:
+    /// one per core when concurrent questions are allowed.
+    virtual unsigned questionsInFlight(const std::string& path);
 };
 
 /// The real file system through POSIX calls.
@@ -109,6 +149,17 @@ public:
     std::unique_ptr<InputFile> openForReading(const std::string& path) override;
     std::unique_ptr<OutputFile> replaceFile(const std::string& path) override;
     bool allowsConcurrentTests() const override { return true; }
+    FolderContents listFolderWithFiles(const std::string& folder, int skipAttributes) override;
+    FolderContents listSubfolder(const std::string& folder, const OpenFolder* parent,
+                                 const std::string& name, int skipAttributes, bool keepOpen) override;
+    /// The count set by setQuestionsInFlight(), or else the automatic choice: one per core
+    /// on a local file system, where questions cost processor time; kRemoteQuestionsInFlight
+    /// on a network or FUSE file system, where each one waits for a round trip.
+    unsigned questionsInFlight(const std::string& path) override;
+
+    /// n questions in flight on every file system; 0 restores the automatic choice.
+    static void setQuestionsInFlight(int n);
+    static constexpr unsigned kRemoteQuestionsInFlight = 64;
 };
 
 /// Removes the temporary files of replacements still under way, for a program that ends

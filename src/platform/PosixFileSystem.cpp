@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include "platform/FdFiles.h"
+#include "platform/QuestionPool.h"
 #include "platform/RuntimeError.h"
 
 #include <cerrno>
@@ -9,7 +10,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <set>
 
 namespace tally {
 namespace {
@@ -63,16 +70,73 @@ bool PosixFileSystem::isRoot(const std::string& path) {
     return !path.empty() && path.find_first_not_of('/') == std::string::npos;
 }
 
-std::vector<FolderEntry> PosixFileSystem::listFolder(const std::string& folder) {
-    if (hasNul(folder)) throw systemError(ENOENT);
-    // The entries straight from getdents64(): opendir() would add an fstat() to every folder
-    // that a walk enters. O_NONBLOCK, as opendir() has it, in case the path has become a
-    // FIFO since it was asked about.
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw systemError(errno);
-    std::vector<FolderEntry> entries;
+namespace {
+
+std::atomic<int> questionsInFlightSetting{0};
+
+// File systems whose every question waits for a server or a user-space daemon: there many
+// questions in flight hide the round trips. Local file systems answer from memory or from
+// a disk the kernel already queues for, and more threads than cores only add switching.
+bool AnswersOverTheWire(unsigned long type) {
+    switch (type) {
+    case 0x6969:      // NFS
+    case 0x517B:      // SMB
+    case 0xFF534D42:  // CIFS
+    case 0xFE534D42:  // SMB2
+    case 0x65735546:  // FUSE: sshfs, rclone, s3fs, virtiofs, gvfs ...
+    case 0x01021997:  // 9p
+    case 0x00C36400:  // Ceph
+    case 0x5346414F:  // AFS
+    case 0x6B414653:  // kAFS
+    case 0x73757245:  // Coda
+    case 0x564C:      // NCP
+    case 0x47504653:  // GPFS
+    case 0x0BD00BD0:  // Lustre
+    case 0x01161970:  // GFS2
+    case 0x7461636F:  // OCFS2
+    case 0x13661366:  // OrangeFS
+    case 0x786F4256:  // VirtualBox shared folders
+        return true;
+    default:
+        return false;
+    }
+}
+
+unsigned InFlightFor(bool overTheWire) {
+    const int set = questionsInFlightSetting.load(std::memory_order_relaxed);
+    if (set > 0) return static_cast<unsigned>(set);
+    return overTheWire ? PosixFileSystem::kRemoteQuestionsInFlight : UsableCores();
+}
+
+// Questions within one folder are spread over threads only where each waits for a round
+// trip; on a local disk the walk already keeps every core busy with whole folders.
+unsigned InFlightWithin(int folderFd) {
+    struct statfs info;
+    const bool overTheWire = ::fstatfs(folderFd, &info) == 0 &&
+                             AnswersOverTheWire(static_cast<unsigned long>(info.f_type));
+    const unsigned width = InFlightFor(overTheWire);
+    return width > UsableCores() ? width : 1;
+}
+
+// Asks each(k) for k in 0..count-1: on several threads when there are enough of them
+// to be worth it on this file system.
+void AskEach(int folderFd, std::size_t count, const std::function<void(std::size_t)>& each) {
+    constexpr std::size_t kSpreadFrom = 8;
+    const unsigned width = count >= kSpreadFrom ? InFlightWithin(folderFd) : 1;
+    if (width < 2) {
+        for (std::size_t k = 0; k < count; ++k) each(k);
+        return;
+    }
+    Spread().run(count, width, each);
+}
+
+// The entries of the open folder straight from getdents64(): opendir() would add an
+// fstat() to every folder that a walk enters. Entries whose type the listing leaves open,
+// and links, are asked about relative to the folder. Returns 0 or the error number.
+int ReadEntries(int fd, std::vector<FolderEntry>& entries) {
     alignas(dirent64) char buffer[32768];
     int failure = 0;
+    std::vector<unsigned char> types;
     for (;;) {
         const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
         if (got == 0) break;
@@ -86,24 +150,208 @@ std::vector<FolderEntry> PosixFileSystem::listFolder(const std::string& folder) 
             offset += d->d_reclen;
             const char* name = d->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-            FolderEntry entry{name, d->d_type == DT_DIR, d->d_type == DT_LNK};
-            if (d->d_type == DT_UNKNOWN) {
-                struct stat lst;
-                if (::fstatat(fd, name, &lst, AT_SYMLINK_NOFOLLOW) == 0) {
-                    entry.isLink = S_ISLNK(lst.st_mode);
-                    entry.isDirectory = S_ISDIR(lst.st_mode);
-                }
-            }
-            if (entry.isLink) {
-                struct stat st;
-                entry.isDirectory = ::fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-            }
-            entries.push_back(std::move(entry));
+            entries.push_back(FolderEntry{name, d->d_type == DT_DIR, d->d_type == DT_LNK});
+            types.push_back(d->d_type);
         }
     }
-    ::close(fd);
-    if (failure != 0) throw systemError(failure);
+    std::vector<std::size_t> asked;
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        if (types[k] == DT_UNKNOWN || types[k] == DT_LNK) asked.push_back(k);
+    AskEach(fd, asked.size(), [&](std::size_t i) {
+        FolderEntry& entry = entries[asked[i]];
+        if (types[asked[i]] == DT_UNKNOWN) {
+            struct stat lst;
+            if (::fstatat(fd, entry.name.c_str(), &lst, AT_SYMLINK_NOFOLLOW) == 0) {
+                entry.isLink = S_ISLNK(lst.st_mode);
+                entry.isDirectory = S_ISDIR(lst.st_mode);
+            }
+        }
+        if (entry.isLink) {
+            struct stat st;
+            entry.isDirectory = ::fstatat(fd, entry.name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+    });
+    return failure;
+}
+
+int OpenFolderForListing(const std::string& folder) {
+    if (hasNul(folder)) throw systemError(ENOENT);
+    // O_NONBLOCK, as opendir() has it, in case the path has become a FIFO since it was
+    // asked about.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw systemError(errno);
+    return fd;
+}
+
+struct FdCloser {
+    int fd;
+    ~FdCloser() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+class PosixOpenFolder : public OpenFolder {
+public:
+    explicit PosixOpenFolder(int fd) : fd(fd) {}
+    ~PosixOpenFolder() override { ::close(fd); }
+    const int fd;
+};
+
+// What openableFiles() answers, every question asked relative to the open folder `fd`,
+// whose path is `base` (ending with "/"). A path too long for the system cannot be opened
+// by its path, so it is no file here either, although the open folder could reach it.
+std::vector<std::string> OpenableFilesAt(int fd, const std::string& base,
+                                         const std::vector<FolderEntry>& listing,
+                                         int skipAttributes) {
+    enum class Outcome : unsigned char { Ask, Skip, Take, Fail };
+    struct Probe {
+        Outcome outcome = Outcome::Ask;
+        bool haveStat = false;
+        int error = 0;
+        struct stat st;  // what stat() of the path gives, once haveStat is set
+    };
+    std::vector<Probe> probes(listing.size());
+    for (std::size_t k = 0; k < listing.size(); ++k) {
+        const FolderEntry& entry = listing[k];
+        if (entry.isDirectory || hasNul(entry.name) || base.size() + entry.name.size() >= PATH_MAX)
+            probes[k].outcome = Outcome::Skip;
+    }
+    // Whether the folder lets its entries be looked up (search permission) is the same for
+    // every entry, so the first plain entry that is asked answers for all the others.
+    bool reachable = true;
+    for (std::size_t k = 0; k < listing.size(); ++k) {
+        Probe& probe = probes[k];
+        if (probe.outcome != Outcome::Ask || listing[k].isLink) continue;
+        if (::fstatat(fd, listing[k].name.c_str(), &probe.st, AT_SYMLINK_NOFOLLOW) == 0) {
+            probe.haveStat = true;
+            if (S_ISDIR(probe.st.st_mode)) probe.outcome = Outcome::Skip;  // a folder by now
+            break;
+        }
+        probe.outcome = Outcome::Skip;  // gone since the listing: this one cannot be opened
+        if (errno == EACCES) {
+            reachable = false;
+            break;
+        }
+    }
+
+    std::vector<std::size_t> asked;
+    for (std::size_t k = 0; k < listing.size(); ++k) {
+        Probe& probe = probes[k];
+        if (probe.outcome != Outcome::Ask) continue;
+        if (!reachable && !listing[k].isLink) {
+            probe.outcome = Outcome::Skip;
+            continue;
+        }
+        asked.push_back(k);
+    }
+    AskEach(fd, asked.size(), [&](std::size_t i) {
+        const FolderEntry& entry = listing[asked[i]];
+        Probe& probe = probes[asked[i]];
+        probe.outcome = Outcome::Take;
+        if (entry.isLink) {
+            // Opening follows the link: a dangling one or one to a folder is no file.
+            if (::fstatat(fd, entry.name.c_str(), &probe.st, 0) != 0 || S_ISDIR(probe.st.st_mode)) {
+                probe.outcome = Outcome::Skip;
+                return;
+            }
+            probe.haveStat = true;
+        }
+        if (skipAttributes < 0) return;
+        // Everything but the read-only bit follows from the name and the type; only when
+        // that much matches does the value need the file's mode.
+        int value = attr::Archive | (entry.isLink ? attr::ReparsePoint : 0) |
+                    (nameIsHidden(entry.name) ? attr::Hidden : 0);
+        if ((skipAttributes & ~attr::ReadOnly) != value) return;
+        if (!probe.haveStat && ::fstatat(fd, entry.name.c_str(), &probe.st, 0) != 0) {
+            probe.outcome = Outcome::Fail;
+            probe.error = errno;
+            return;
+        }
+        if (!(probe.st.st_mode & S_IWUSR)) value |= attr::ReadOnly;
+        if (value == skipAttributes) probe.outcome = Outcome::Skip;
+    });
+
+    std::vector<std::string> names;
+    for (std::size_t k = 0; k < listing.size(); ++k) {
+        if (probes[k].outcome == Outcome::Fail) throw systemError(probes[k].error);
+        if (probes[k].outcome == Outcome::Take) names.push_back(listing[k].name);
+    }
+    return names;
+}
+
+std::string WithSeparator(const std::string& folder) {
+    return folder.empty() || folder.back() != '/' ? folder + '/' : folder;
+}
+
+}  // namespace
+
+void PosixFileSystem::setQuestionsInFlight(int n) {
+    questionsInFlightSetting.store(n > 0 ? n : 0, std::memory_order_relaxed);
+}
+
+unsigned PosixFileSystem::questionsInFlight(const std::string& path) {
+    const int set = questionsInFlightSetting.load(std::memory_order_relaxed);
+    if (set > 0) return static_cast<unsigned>(set);
+    // The file system of the nearest folder up the path that answers: a path that does not
+    // exist lies where its existing part lies. Only the text is cut; the kernel resolves.
+    std::string where = hasNul(path) || path.empty() ? std::string(".") : path;
+    for (;;) {
+        struct statfs info;
+        if (::statfs(where.c_str(), &info) == 0)
+            return InFlightFor(AnswersOverTheWire(static_cast<unsigned long>(info.f_type)));
+        if (where == "/" || where == ".") return InFlightFor(false);
+        while (where.size() > 1 && where.back() == '/') where.pop_back();
+        const std::size_t slash = where.rfind('/');
+        if (slash == std::string::npos) where.assign(1, '.');
+        else where.resize(slash == 0 ? 1 : slash);
+    }
+}
+
+std::vector<FolderEntry> PosixFileSystem::listFolder(const std::string& folder) {
+    const FdCloser fd{OpenFolderForListing(folder)};
+    std::vector<FolderEntry> entries;
+    if (const int failure = ReadEntries(fd.fd, entries)) throw systemError(failure);
     return entries;
+}
+
+FolderContents PosixFileSystem::listFolderWithFiles(const std::string& folder, int skipAttributes) {
+    const FdCloser fd{OpenFolderForListing(folder)};
+    FolderContents contents;
+    if (const int failure = ReadEntries(fd.fd, contents.entries)) throw systemError(failure);
+    try {
+        contents.files = OpenableFilesAt(fd.fd, WithSeparator(folder), contents.entries, skipAttributes);
+    } catch (...) {
+        contents.filesFailure = std::current_exception();
+    }
+    return contents;
+}
+
+FolderContents PosixFileSystem::listSubfolder(const std::string& folder, const OpenFolder* parent,
+                                              const std::string& name, int skipAttributes, bool keepOpen) {
+    int fd = -1;
+    const auto* open = dynamic_cast<const PosixOpenFolder*>(parent);
+    if (open && !hasNul(name)) {
+        // The same flags as by the path; the kernel looks up one name in the open parent.
+        fd = ::openat(open->fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) throw systemError(errno);
+    } else {
+        fd = OpenFolderForListing(folder);
+    }
+    FdCloser closer{fd};
+    FolderContents contents;
+    if (const int failure = ReadEntries(fd, contents.entries)) throw systemError(failure);
+    if (skipAttributes >= -1) {
+        try {
+            contents.files = OpenableFilesAt(fd, WithSeparator(folder), contents.entries, skipAttributes);
+        } catch (...) {
+            contents.filesFailure = std::current_exception();
+        }
+    }
+    if (keepOpen) {
+        contents.open = std::make_shared<PosixOpenFolder>(fd);
+        closer.fd = -1;
+    }
+    return contents;
 }
 
 bool PosixFileSystem::isOpenableFile(const std::string& path) {
@@ -120,51 +368,11 @@ bool PosixFileSystem::isOpenableFile(const std::string& path) {
 std::vector<std::string> PosixFileSystem::openableFiles(const std::string& folder,
                                                         const std::vector<FolderEntry>& listing,
                                                         int skipAttributes) {
-    const std::string base = folder.empty() || folder.back() != '/' ? folder + '/' : folder;
-    // Whether the folder lets its entries be looked up (search permission) is the same for
-    // every entry, so the first plain entry that is asked answers for all the others.
-    enum class Reach { Unknown, Yes, No } reach = Reach::Unknown;
-    std::vector<std::string> names;
-    std::string path;
-    for (const FolderEntry& entry : listing) {
-        if (entry.isDirectory || hasNul(entry.name) || base.size() + entry.name.size() >= PATH_MAX)
-            continue;
-        path.assign(base).append(entry.name);
-        struct stat st;  // what stat() of the path gives, once haveStat is set
-        bool haveStat = false;
-        if (entry.isLink) {
-            // Opening follows the link: a dangling one or one to a folder is no file.
-            if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
-            haveStat = true;
-        } else {
-            if (reach == Reach::Unknown) {
-                if (::lstat(path.c_str(), &st) == 0) {
-                    reach = Reach::Yes;
-                    haveStat = true;
-                    if (S_ISDIR(st.st_mode)) continue;  // replaced by a folder since the listing
-                } else if (errno == EACCES) {
-                    reach = Reach::No;
-                } else {
-                    continue;  // gone since the listing: this one cannot be opened
-                }
-            }
-            if (reach == Reach::No) continue;
-        }
-
-        if (skipAttributes >= 0) {
-            // Everything but the read-only bit follows from the name and the type; only when
-            // that much matches does the value need the file's mode.
-            int value = attr::Archive | (entry.isLink ? attr::ReparsePoint : 0) |
-                        (nameIsHidden(entry.name) ? attr::Hidden : 0);
-            if ((skipAttributes & ~attr::ReadOnly) == value) {
-                if (!haveStat && ::stat(path.c_str(), &st) != 0) throw systemError(errno);
-                if (!(st.st_mode & S_IWUSR)) value |= attr::ReadOnly;
-                if (value == skipAttributes) continue;
-            }
-        }
-        names.push_back(entry.name);
-    }
-    return names;
+    if (hasNul(folder)) return {};
+    // O_PATH: the folder need not be readable for its entries to be looked up.
+    const FdCloser fd{::open(WithSeparator(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
+    if (fd.fd < 0) return {};  // nothing in it can be reached any more
+    return OpenableFilesAt(fd.fd, WithSeparator(folder), listing, skipAttributes);
 }
 
 std::unique_ptr<InputFile> PosixFileSystem::openForReading(const std::string& path) {

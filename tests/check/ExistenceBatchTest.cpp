@@ -83,10 +83,15 @@ TEST(ExistenceBatch, KeepsToTheCallingThreadWhenTheFileSystemAsks) {
     EXPECT_EQ(answers.size(), paths.size());
 }
 
-TEST(ExistenceBatch, UsesTheCoresThisProcessMayRunOn) {
+TEST(ExistenceBatch, UsesTheCoresThisProcessMayRunOnForALocalDisk) {
+    TempTree tree;
     PosixFileSystem fs;
     EXPECT_GE(UsableCores(), 1u);
-    EXPECT_EQ(ExistenceBatch(fs).threads(), UsableCores());
+    ExistenceBatch batch(fs);
+    const auto paths = MixedPaths({tree.file("a.txt"), tree.path("gone/deeper")}, 1000);
+    std::vector<char> answers;
+    batch.run(ExistenceTest::File, paths, answers);
+    EXPECT_EQ(batch.threads(), UsableCores());
 }
 
 }  // namespace

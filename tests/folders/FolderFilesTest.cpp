@@ -169,6 +169,34 @@ TEST(OpenableFiles, AnswersAsProbingEachEntryWould) {
     EXPECT_EQ(std::count(skipping34.begin(), skipping34.end(), ".linktofile"), 1);
 }
 
+TEST(OpenableFiles, ManyQuestionsInFlightGiveTheSameAnswers) {
+    MixedFolder mixed;
+    for (int i = 0; i < 20; ++i) {
+        mixed.tree.symlink("mixed/link" + std::to_string(i), i % 2 ? "plain.txt" : "sub");
+        mixed.tree.file("mixed/.dot" + std::to_string(i), "x");
+    }
+    PosixFileSystem fs;
+    const std::vector<FolderEntry> oneAtATime = fs.listFolder(mixed.folder);
+    struct Reset {
+        ~Reset() { PosixFileSystem::setQuestionsInFlight(0); }
+    } reset;
+    PosixFileSystem::setQuestionsInFlight(16);
+    EXPECT_EQ(fs.questionsInFlight(mixed.folder), 16u);
+    const std::vector<FolderEntry> many = fs.listFolder(mixed.folder);
+    ASSERT_EQ(many.size(), oneAtATime.size());
+    for (std::size_t k = 0; k < many.size(); ++k) {
+        EXPECT_EQ(many[k].name, oneAtATime[k].name);
+        EXPECT_EQ(many[k].isDirectory, oneAtATime[k].isDirectory) << many[k].name;
+        EXPECT_EQ(many[k].isLink, oneAtATime[k].isLink) << many[k].name;
+    }
+    ExpectSameAsEntryByEntry(mixed.folder);
+    for (int skip : {-1, 34}) {
+        const FolderContents contents = fs.listFolderWithFiles(mixed.folder, skip);
+        EXPECT_FALSE(contents.filesFailure);
+        EXPECT_EQ(contents.files, OpenableFiles(fs, mixed.folder, skip));
+    }
+}
+
 TEST(OpenableFiles, AFolderWhoseEntriesCannotBeReachedHasNoFiles) {
     TempTree tree;
     tree.file("listonly/a.txt", "x");

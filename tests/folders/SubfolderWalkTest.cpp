@@ -128,9 +128,9 @@ TEST(SubfolderWalk, SymbolicLinksToFoldersAreKeptButNeverEntered) {
                                       top + "real/inner/", top + "real/up/"}));
     EXPECT_EQ(walker.run(walker.fake, {top}), result);
 
-    // The same walk with its listings: the links are marked and have none.
+    // The same walk with its files: the links are marked and have none.
     const std::vector<WalkedFolder> walked =
-        WalkFoldersWithListings({walker.posix, walker.yield, walker.reporter}, {top}, true);
+        WalkFoldersWithFiles({walker.posix, walker.yield, walker.reporter}, {top}, true, -1);
     ASSERT_EQ(walked.size(), result.size());
     for (std::size_t i = 0; i < walked.size(); ++i) {
         SCOPED_TRACE(result[i]);
@@ -139,10 +139,8 @@ TEST(SubfolderWalk, SymbolicLinksToFoldersAreKeptButNeverEntered) {
                           result[i] == top + "real/up/";
         EXPECT_EQ(walked[i].throughLink, link);
         EXPECT_EQ(walked[i].listed, !link);
-        FolderCollection names;
-        for (const FolderEntry& entry : walked[i].entries) names.push_back(entry.name);
         if (result[i] == top + "real/") {
-            EXPECT_EQ(Sorted(names), Sorted({"inner", "file.txt", "up"}));
+            EXPECT_EQ(walked[i].files, FolderCollection{"file.txt"});
         }
     }
 

@@ -53,6 +53,14 @@ public:
                                            int skipAttributes) override {
         return FileSystem::openableFiles(folder, listing, skipAttributes);
     }
+    /// Listing and probing through the overrides here.
+    FolderContents listFolderWithFiles(const std::string& folder, int skipAttributes) override {
+        return FileSystem::listFolderWithFiles(folder, skipAttributes);
+    }
+    FolderContents listSubfolder(const std::string& folder, const OpenFolder* parent, const std::string& name,
+                                 int skipAttributes, bool keepOpen) override {
+        return FileSystem::listSubfolder(folder, parent, name, skipAttributes, keepOpen);
+    }
     /// Any value can be set above, the system bit included.
     bool maySetSystemAttribute() const override { return true; }
     std::vector<FolderEntry> listFolder(const std::string& folder) override {

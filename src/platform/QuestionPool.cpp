@@ -1,0 +1,258 @@
+#include "platform/QuestionPool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <pthread.h>
+#include <sched.h>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace tally {
+
+unsigned UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return static_cast<unsigned>(count);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// ---------------------------------------------------------------------------------------
+// The pool
+
+struct QuestionPool::State {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> tasks;
+    unsigned threads = 0;
+    unsigned idle = 0;
+};
+
+QuestionPool& QuestionPool::shared() {
+    // Never destroyed, so no exit path joins a worker stuck on a slow share.
+    static QuestionPool* pool = new QuestionPool;
+    return *pool;
+}
+
+namespace {
+
+QuestionPool::State* poolState = nullptr;
+std::once_flag poolStateMade;
+
+}  // namespace
+
+QuestionPool::State& QuestionPool::state() {
+    std::call_once(poolStateMade, [] {
+        poolState = new State;
+        // A child of fork() has none of the workers, and their mutex and condition variable
+        // may be in any state: it starts a pool of its own, should it need one.
+        ::pthread_atfork(nullptr, nullptr, [] { poolState = new State; });
+    });
+    return *poolState;
+}
+
+void QuestionPool::post(std::function<void()> task, unsigned threads) {
+    State& s = state();
+    std::unique_lock lock(s.mutex);
+    s.tasks.push_back(std::move(task));
+    if (s.idle >= s.tasks.size() || s.threads >= threads) {
+        lock.unlock();
+        s.wake.notify_one();
+        return;
+    }
+    ++s.threads;
+    lock.unlock();
+    try {
+        std::thread([this] { work(); }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the task waits for a worker that runs, and the caller of the
+        // job takes part itself anyway.
+        lock.lock();
+        --s.threads;
+        lock.unlock();
+        s.wake.notify_one();
+    }
+}
+
+void QuestionPool::work() {
+    State& s = state();
+    std::unique_lock lock(s.mutex);
+    for (;;) {
+        ++s.idle;
+        s.wake.wait(lock, [&] { return !s.tasks.empty(); });
+        --s.idle;
+        std::function<void()> task = std::move(s.tasks.front());
+        s.tasks.pop_front();
+        lock.unlock();
+        task();
+        task = nullptr;  // what it holds goes before the worker waits again
+        lock.lock();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Spread
+
+struct Spread::Job {
+    std::function<void(std::size_t)> each;
+    std::size_t count = 0;
+    std::size_t chunk = 1;
+    std::atomic<std::size_t> next{0};  // the first k nobody has claimed
+    std::atomic<std::size_t> done{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool waiting = false;
+
+    // Claims and runs chunks until none is left; true when this call ran the last one.
+    void share() {
+        for (;;) {
+            const std::size_t first = next.fetch_add(chunk, std::memory_order_relaxed);
+            if (first >= count) return;
+            const std::size_t end = std::min(count, first + chunk);
+            for (std::size_t k = first; k < end; ++k) each(k);
+            if (done.fetch_add(end - first, std::memory_order_acq_rel) + (end - first) == count) {
+                std::lock_guard lock(mutex);
+                if (waiting) finished.notify_one();
+            }
+        }
+    }
+};
+
+Spread::Spread() = default;
+
+Spread::~Spread() { finish(); }
+
+void Spread::start(std::size_t count, unsigned width, std::function<void(std::size_t)> each) {
+    finish();
+    if (count == 0) return;
+    auto job = std::make_shared<Job>();
+    job->each = std::move(each);
+    job->count = count;
+    width = static_cast<unsigned>(std::min<std::size_t>(std::max(width, 1u), count));
+    // Chunks small enough that every thread gets several (a slow answer then holds few
+    // others back), large enough that claiming costs nothing next to the questions.
+    job->chunk = std::clamp<std::size_t>(count / (std::size_t{width} * 8), 1, 64);
+    job_ = job;
+    for (unsigned helper = 1; helper < width; ++helper)
+        QuestionPool::shared().post([job] { job->share(); }, width - 1);
+}
+
+void Spread::finish() {
+    if (!job_) return;
+    std::shared_ptr<Job> job = std::move(job_);
+    job->share();
+    if (job->done.load(std::memory_order_acquire) == job->count) return;
+    std::unique_lock lock(job->mutex);
+    job->waiting = true;
+    job->finished.wait(lock, [&] { return job->done.load(std::memory_order_acquire) == job->count; });
+}
+
+// ---------------------------------------------------------------------------------------
+// AskAhead
+
+struct AskAhead::Job {
+    std::function<void(std::size_t)> ask;
+    std::size_t count = 0;
+    std::size_t ahead = 1;
+    unsigned helpers = 0;           // workers wanted besides the caller
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::vector<char> done;         // ring of `ahead` slots: done[k % ahead]
+    std::size_t next = 0;           // the first k nobody has claimed
+    std::size_t awaited = 0;        // the k the caller waits for or uses
+    unsigned asking = 0;            // workers inside ask()
+    unsigned waitingForRoom = 0;    // workers waiting for the loop to move on
+    std::condition_variable room;
+    bool waiting = false;
+    bool stopped = false;
+
+    std::size_t limit() const { return std::min(count, awaited + ahead); }
+
+    // A worker stays with the job until every question is claimed, and waits for room when
+    // the loop lags behind: posting a worker again for every answer taken would cost a
+    // thread wake-up for each, more than a question on a local disk.
+    void work() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            if (stopped || next >= count) break;
+            if (next >= limit()) {
+                ++waitingForRoom;
+                room.wait(lock, [&] { return stopped || next < limit(); });
+                --waitingForRoom;
+                continue;
+            }
+            const std::size_t k = next++;
+            ++asking;
+            lock.unlock();
+            ask(k);
+            lock.lock();
+            --asking;
+            done[k % ahead] = 1;
+            if (waiting) answered.notify_all();
+        }
+        if (stopped && asking == 0) answered.notify_all();
+    }
+
+    // Called under the lock once the loop has moved on.
+    void makeRoom() {
+        if (waitingForRoom > 0 && next < limit()) room.notify_one();
+    }
+};
+
+AskAhead::AskAhead(std::size_t count, unsigned width, std::size_t ahead,
+                   std::function<void(std::size_t)> ask)
+    : job_(std::make_shared<Job>()) {
+    Job& job = *job_;
+    job.ask = std::move(ask);
+    job.count = count;
+    job.helpers = width > 1 ? width - 1 : 0;
+    job.ahead = std::max<std::size_t>(ahead, 1);
+    job.done.assign(job.ahead, 0);
+    const std::size_t workers = std::min<std::size_t>(job.helpers, count > 1 ? count - 1 : 0);
+    for (std::size_t w = 0; w < workers; ++w)
+        QuestionPool::shared().post([job = job_] { job->work(); }, job.helpers);
+}
+
+AskAhead::~AskAhead() {
+    Job& job = *job_;
+    std::unique_lock lock(job.mutex);
+    job.stopped = true;
+    // Workers that have not started yet find the job stopped and never call ask().
+    job.room.notify_all();
+    job.waiting = true;
+    job.answered.wait(lock, [&] { return job.asking == 0; });
+}
+
+void AskAhead::await(std::size_t k) {
+    Job& job = *job_;
+    std::unique_lock lock(job.mutex);
+    job.awaited = k;
+    job.makeRoom();
+    while (!job.done[k % job.ahead]) {
+        if (job.next < job.limit()) {
+            // Nobody has taken up k, or a worker is on it and a later one is free: this
+            // thread asks too instead of only waiting, so that on a local disk the caller's
+            // core works as well.
+            const std::size_t j = job.next++;
+            lock.unlock();
+            job.ask(j);
+            lock.lock();
+            job.done[j % job.ahead] = 1;
+            continue;
+        }
+        job.waiting = true;
+        job.answered.wait(lock, [&] { return job.done[k % job.ahead] != 0; });
+        job.waiting = false;
+    }
+    // The caller uses k's answer until it awaits k + 1, so k + ahead, which takes the same
+    // place, is not asked before then.
+    job.done[k % job.ahead] = 0;
+}
+
+}  // namespace tally

@@ -1,0 +1,50 @@
+// The check run asks about many paths at once; what it adds must be exactly what asking
+// one path at a time gives, whatever order the answers come in.
+#include "check/CheckRun.h"
+#include "support/InFlightDesk.h"
+#include "support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+namespace tally {
+namespace {
+
+using testing::InFlightDesk;
+using testing::Outcome;
+using testing::TempTree;
+
+TEST(CheckRunInFlight, AddsWhatAskingOneAtATimeAdds) {
+    TempTree tree;
+    const std::vector<std::string> kinds = {
+        tree.file("a.txt"), tree.folder("d"), tree.path("gone"), "", tree.symlink("dangling", tree.path("none")),
+        tree.path("d/"), tree.path("a.txt/"), "/", tree.symlink("dirlink", tree.path("d")),
+        tree.path("a.txt") + std::string(1, '\0'),
+    };
+    struct Lists {
+        const char* name;
+        std::size_t files, folders;
+    } const cases[] = {{"both lists", 700, 300}, {"a few files", 3, 0}, {"folders only", 0, 90}};
+    for (const Lists& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = [&](unsigned inFlight, std::size_t* threads) {
+            InFlightDesk desk(inFlight);
+            desk.exist.append("from before");
+            for (std::size_t i = 0; i < c.files; ++i) desk.files.append(kinds[(i * 7 + i / 3) % kinds.size()]);
+            for (std::size_t i = 0; i < c.folders; ++i) desk.folders.append(kinds[(i * 3 + i / 5) % kinds.size()]);
+            StartChecking(desk.ctx);
+            *threads = desk.fs.askingThreads();
+            return desk.outcome();
+        };
+        std::size_t oneThread = 0, manyThreads = 0;
+        const Outcome oneAtATime = run(1, &oneThread);
+        EXPECT_EQ(oneThread, 1u);
+        EXPECT_EQ(oneAtATime.exist.size() + oneAtATime.missing.size(), c.files + c.folders + 1);
+        EXPECT_EQ(run(16, &manyThreads), oneAtATime);
+        if (c.files + c.folders > 10) {
+            EXPECT_GT(manyThreads, 1u);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tally

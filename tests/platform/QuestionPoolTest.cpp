@@ -1,0 +1,90 @@
+#include "platform/QuestionPool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace tally {
+namespace {
+
+void ShortWait(std::size_t k) { std::this_thread::sleep_for(std::chrono::microseconds((k * 37) % 200)); }
+
+TEST(Spread, RunsEachOnceOnAnyWidthAndInsideItself) {
+    for (const std::size_t count : {0u, 1u, 7u, 500u}) {
+        for (const unsigned width : {1u, 2u, 16u, 64u}) {
+            SCOPED_TRACE(std::to_string(count) + " on " + std::to_string(width));
+            std::vector<std::atomic<int>> runs(count);
+            Spread spread;
+            spread.run(count, width, [&](std::size_t k) {
+                ShortWait(k);
+                // A worker spreading work of its own never waits for a worker to start.
+                std::atomic<int> inner{0};
+                Spread().run(3, width, [&](std::size_t) { ++inner; });
+                runs[k] += inner == 3 ? 1 : 100;
+            });
+            for (std::size_t k = 0; k < count; ++k) EXPECT_EQ(runs[k], 1) << k;
+        }
+    }
+}
+
+TEST(AskAhead, AsksEachOnceAndNeverFurtherAheadThanAllowed) {
+    for (const unsigned width : {1u, 2u, 16u}) {
+        SCOPED_TRACE(width);
+        constexpr std::size_t kCount = 300, kAhead = 20;
+        std::mutex mutex;
+        std::vector<int> asked(kCount, 0);
+        std::vector<std::size_t> ring(kAhead, kCount);
+        std::set<std::thread::id> threads;
+        std::size_t awaited = 0, furthest = 0;
+        AskAhead ahead(kCount, width, kAhead, [&](std::size_t k) {
+            {
+                std::lock_guard lock(mutex);
+                ++asked[k];
+                threads.insert(std::this_thread::get_id());
+                furthest = std::max(furthest, k - std::min(k, awaited));
+            }
+            ShortWait(k);
+            ring[k % kAhead] = k;
+        });
+        for (std::size_t k = 0; k < kCount; ++k) {
+            {
+                std::lock_guard lock(mutex);
+                awaited = k;
+            }
+            ahead.await(k);
+            // The answer's place in the ring stays k's while the loop uses it.
+            EXPECT_EQ(ring[k % kAhead], k);
+            ShortWait(k * 3);
+            EXPECT_EQ(ring[k % kAhead], k);
+            std::lock_guard lock(mutex);
+            ASSERT_EQ(asked[k], 1) << k;
+        }
+        EXPECT_LT(furthest, kAhead);
+        if (width == 1) EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+        else EXPECT_GT(threads.size(), 1u);
+    }
+}
+
+TEST(AskAhead, LeftEarlyAsksNothingMoreOnceGone) {
+    std::atomic<int> asked{0};
+    {
+        AskAhead ahead(1000, 8, 16, [&](std::size_t k) {
+            ShortWait(k);
+            ++asked;
+        });
+        for (std::size_t k = 0; k < 10; ++k) ahead.await(k);
+    }
+    const int afterwards = asked;
+    EXPECT_GE(afterwards, 10);
+    EXPECT_LE(afterwards, 10 + 16);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(asked, afterwards);
+}
+
+}  // namespace
+}  // namespace tally
