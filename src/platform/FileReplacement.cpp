@@ -51,35 +51,6 @@ Unfinished& unfinished() {
     return *registry;
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    // Closes it and answers close()'s error (0 when none): a file system may report a
-    // failed write only here.
-    int close() {
-        const int fd = release();
-        return fd >= 0 && ::close(fd) != 0 ? errno : 0;
-    }
-
-private:
-    int fd_;
-};
-
 // An open folder, with the name it was opened by for messages.
 struct Folder {
     std::shared_ptr<Descriptor> fd;

@@ -183,13 +183,6 @@ int OpenFolderForListing(const std::string& folder) {
     return fd;
 }
 
-struct FdCloser {
-    int fd;
-    ~FdCloser() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 class PosixOpenFolder : public OpenFolder {
 public:
     explicit PosixOpenFolder(int fd) : fd(fd) {}
@@ -308,18 +301,18 @@ unsigned PosixFileSystem::questionsInFlight(const std::string& path) {
 }
 
 std::vector<FolderEntry> PosixFileSystem::listFolder(const std::string& folder) {
-    const FdCloser fd{OpenFolderForListing(folder)};
+    const Descriptor fd{OpenFolderForListing(folder)};
     std::vector<FolderEntry> entries;
-    if (const int failure = ReadEntries(fd.fd, entries)) throw systemError(failure);
+    if (const int failure = ReadEntries(fd.get(), entries)) throw systemError(failure);
     return entries;
 }
 
 FolderContents PosixFileSystem::listFolderWithFiles(const std::string& folder, int skipAttributes) {
-    const FdCloser fd{OpenFolderForListing(folder)};
+    const Descriptor fd{OpenFolderForListing(folder)};
     FolderContents contents;
-    if (const int failure = ReadEntries(fd.fd, contents.entries)) throw systemError(failure);
+    if (const int failure = ReadEntries(fd.get(), contents.entries)) throw systemError(failure);
     try {
-        contents.files = OpenableFilesAt(fd.fd, WithSeparator(folder), contents.entries, skipAttributes);
+        contents.files = OpenableFilesAt(fd.get(), WithSeparator(folder), contents.entries, skipAttributes);
     } catch (...) {
         contents.filesFailure = std::current_exception();
     }
@@ -337,7 +330,7 @@ FolderContents PosixFileSystem::listSubfolder(const std::string& folder, const O
     } else {
         fd = OpenFolderForListing(folder);
     }
-    FdCloser closer{fd};
+    Descriptor closer{fd};
     FolderContents contents;
     if (const int failure = ReadEntries(fd, contents.entries)) throw systemError(failure);
     if (skipAttributes >= -1) {
@@ -349,7 +342,7 @@ FolderContents PosixFileSystem::listSubfolder(const std::string& folder, const O
     }
     if (keepOpen) {
         contents.open = std::make_shared<PosixOpenFolder>(fd);
-        closer.fd = -1;
+        closer.release();
     }
     return contents;
 }
@@ -370,9 +363,9 @@ std::vector<std::string> PosixFileSystem::openableFiles(const std::string& folde
                                                         int skipAttributes) {
     if (hasNul(folder)) return {};
     // O_PATH: the folder need not be readable for its entries to be looked up.
-    const FdCloser fd{::open(WithSeparator(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
-    if (fd.fd < 0) return {};  // nothing in it can be reached any more
-    return OpenableFilesAt(fd.fd, WithSeparator(folder), listing, skipAttributes);
+    const Descriptor fd{::open(WithSeparator(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
+    if (fd.get() < 0) return {};  // nothing in it can be reached any more
+    return OpenableFilesAt(fd.get(), WithSeparator(folder), listing, skipAttributes);
 }
 
 std::unique_ptr<InputFile> PosixFileSystem::openForReading(const std::string& path) {
