@@ -30,7 +30,32 @@ void ExistenceBatch::start(ExistenceTest test, const std::vector<std::string>& p
         for (std::size_t k = 0; k < paths.size(); ++k) each(k);
         return;
     }
-    spread_.start(paths.size(), width, std::move(each));
+    if (width <= UsableCores()) {
+        spread_.start(paths.size(), width, std::move(each));
+        return;
+    }
+    // On a share every folder on the way of a path costs a round trip of its own, and
+    // lists name their files folder by folder: paths side by side in one folder are asked
+    // about by name in that folder, opened once.
+    runs_.clear();
+    for (std::size_t k = 0; k < paths.size();) {
+        const std::size_t slash = paths[k].rfind('/');
+        std::size_t end = k + 1;
+        if (slash != std::string::npos)
+            while (end < paths.size() && paths[end].size() > slash &&
+                   paths[end].compare(0, slash + 1, paths[k], 0, slash + 1) == 0 &&
+                   paths[end].find('/', slash + 1) == std::string::npos)
+                ++end;
+        runs_.push_back({k, end, slash});
+        k = end;
+    }
+    const bool folders = test == ExistenceTest::Folder;
+    spread_.start(runs_.size(), width, [this, p, a, folders, each](std::size_t r) {
+        const Run& run = runs_[r];
+        if (run.end - run.begin == 1) return each(run.begin);
+        fs_.testInFolder(folders, p[run.begin].substr(0, run.slash), p + run.begin,
+                         run.end - run.begin, a + run.begin);
+    });
 }
 
 }  // namespace tally

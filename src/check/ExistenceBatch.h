@@ -49,8 +49,15 @@ public:
     unsigned threads() const { return lastWidth_; }
 
 private:
+    /// Paths [begin, end) of a batch that lie side by side in one folder, the text of
+    /// their first up to `slash`.
+    struct Run {
+        std::size_t begin, end, slash;
+    };
+
     FileSystem& fs_;
     unsigned threads_;
+    std::vector<Run> runs_;
     unsigned lastWidth_ = 1;
     Spread spread_;
 };

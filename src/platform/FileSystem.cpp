@@ -18,6 +18,17 @@ std::vector<std::string> FileSystem::openableFiles(const std::string& folder,
     return names;
 }
 
+void FileSystem::testInFolder(bool folders, const std::string&, const std::string* paths,
+                              std::size_t count, char* answers) {
+    for (std::size_t k = 0; k < count; ++k) {
+        try {
+            answers[k] = folders ? isDirectory(paths[k]) : exists(paths[k]);
+        } catch (...) {
+            answers[k] = 0;
+        }
+    }
+}
+
 FolderContents FileSystem::listFolderWithFiles(const std::string& folder, int skipAttributes) {
     FolderContents contents;
     contents.entries = listFolder(folder);

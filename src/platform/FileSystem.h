@@ -107,6 +107,12 @@ public:
     /// keeps nothing and asks by the path.
     virtual FolderContents listSubfolder(const std::string& folder, const OpenFolder* parent,
                                          const std::string& name, int skipAttributes, bool keepOpen);
+    /// exists() (or isDirectory() with `folders`) of paths[0..count), which all lie in
+    /// `folder`: each path is `folder`, "/" and a name. answers[k] becomes 1 or 0; nothing
+    /// is raised. A file system may open the folder once and look up each name in it, one
+    /// lookup instead of one per component of each path. This default asks by the paths.
+    virtual void testInFolder(bool folders, const std::string& folder, const std::string* paths,
+                              std::size_t count, char* answers);
     /// False when nothing here can carry the system attribute (4), so that a test for a
     /// value that includes it is known to fail without reading any attributes.
     virtual bool maySetSystemAttribute() const { return true; }
@@ -145,6 +151,10 @@ public:
     std::vector<std::string> openableFiles(const std::string& folder,
                                            const std::vector<FolderEntry>& listing,
                                            int skipAttributes) override;
+    /// Opens the folder once and asks faccessat()/fstatat() of each name in it; by the
+    /// paths when the folder cannot be opened.
+    void testInFolder(bool folders, const std::string& folder, const std::string* paths,
+                      std::size_t count, char* answers) override;
     bool maySetSystemAttribute() const override { return false; }
     std::unique_ptr<InputFile> openForReading(const std::string& path) override;
     std::unique_ptr<OutputFile> replaceFile(const std::string& path) override;

@@ -347,6 +347,27 @@ FolderContents PosixFileSystem::listSubfolder(const std::string& folder, const O
     return contents;
 }
 
+void PosixFileSystem::testInFolder(bool folders, const std::string& folder,
+                                   const std::string* paths, std::size_t count, char* answers) {
+    // O_PATH: looking names up needs only the right to search the folder, as by the paths.
+    const Descriptor fd{hasNul(folder) ? -1
+                                       : ::open(folder.empty() ? "/" : folder.c_str(),
+                                                O_PATH | O_DIRECTORY | O_CLOEXEC)};
+    if (fd.get() < 0) return FileSystem::testInFolder(folders, folder, paths, count, answers);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::string& path = paths[k];
+        const char* const name = path.c_str() + folder.size() + 1;
+        // "folder/" names the folder itself, and its trailing "/" has a rule of its own.
+        if (*name == '\0' || hasNul(path)) {
+            answers[k] = folders ? isDirectory(path) : exists(path);
+            continue;
+        }
+        struct stat st;
+        answers[k] = folders ? ::fstatat(fd.get(), name, &st, 0) == 0 && S_ISDIR(st.st_mode)
+                             : ::faccessat(fd.get(), name, F_OK, 0) == 0;
+    }
+}
+
 bool PosixFileSystem::isOpenableFile(const std::string& path) {
     if (hasNul(path)) return false;
     // O_PATH opens without reading, so a FIFO or a device never blocks here.

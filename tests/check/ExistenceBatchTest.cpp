@@ -22,6 +22,7 @@ std::vector<std::string> PathKinds(TempTree& tree) {
         tree.path("a.txt/"),     tree.path("gone"),  tree.symlink("dangling", tree.path("none")),
         tree.symlink("dirlink", tree.path("dir")),   "",
         tree.path("a.txt") + std::string(1, '\0'),   "/",
+        tree.path("gone/x"),     tree.path("a.txt/x"), tree.path("dirlink/../a.txt"),
     };
 }
 
@@ -42,7 +43,9 @@ TEST(ExistenceBatch, GivesTheSequentialAnswersInPathOrderOnAnyNumberOfThreads) {
             files.push_back(FileIsPresent(fs, path));
             folders.push_back(FolderIsPresent(fs, path));
         }
-        for (const unsigned threads : {1u, 2u, 3u, 8u}) {
+        // Beyond the cores, as on a share, paths side by side in one folder are asked
+        // about by name in it.
+        for (const unsigned threads : {1u, 2u, 3u, 8u, UsableCores() + 1, 64u}) {
             SCOPED_TRACE(std::to_string(count) + " paths on " + std::to_string(threads) + " threads");
             ExistenceBatch batch(fs, threads);
             std::vector<char> answers{1, 1, 1};

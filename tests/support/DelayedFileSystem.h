@@ -66,6 +66,10 @@ public:
     FolderContents listFolderWithFiles(const std::string& folder, int skipAttributes) override {
         return FileSystem::listFolderWithFiles(folder, skipAttributes);
     }
+    void testInFolder(bool folders, const std::string& folder, const std::string* paths,
+                      std::size_t count, char* answers) override {
+        FileSystem::testInFolder(folders, folder, paths, count, answers);
+    }
     FolderContents listSubfolder(const std::string& folder, const OpenFolder* parent, const std::string& name,
                                  int skipAttributes, bool keepOpen) override {
         return FileSystem::listSubfolder(folder, parent, name, skipAttributes, keepOpen);
