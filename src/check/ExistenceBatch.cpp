@@ -37,6 +37,7 @@ void ExistenceBatch::start(ExistenceTest test, const std::vector<std::string>& p
     // On a share every folder on the way of a path costs a round trip of its own, and
     // lists name their files folder by folder: paths side by side in one folder are asked
     // about by name in that folder, opened once.
+    kept_.clear();
     runs_.clear();
     for (std::size_t k = 0; k < paths.size();) {
         const std::size_t slash = paths[k].rfind('/');
@@ -52,9 +53,9 @@ void ExistenceBatch::start(ExistenceTest test, const std::vector<std::string>& p
     const bool folders = test == ExistenceTest::Folder;
     spread_.start(runs_.size(), width, [this, p, a, folders, each](std::size_t r) {
         const Run& run = runs_[r];
-        if (run.end - run.begin == 1) return each(run.begin);
+        if (run.slash == std::string::npos) return each(run.begin);
         fs_.testInFolder(folders, p[run.begin].substr(0, run.slash), p + run.begin,
-                         run.end - run.begin, a + run.begin);
+                         run.end - run.begin, a + run.begin, kept_);
     });
 }
 

@@ -2,6 +2,7 @@
 // answer in its path's place.
 #pragma once
 
+#include "platform/FileSystem.h"
 #include "platform/QuestionPool.h"
 
 #include <string>
@@ -58,6 +59,8 @@ private:
     FileSystem& fs_;
     unsigned threads_;
     std::vector<Run> runs_;
+    /// The folders the runs of the batch under way have opened.
+    OpenFolders kept_;
     unsigned lastWidth_ = 1;
     Spread spread_;
 };

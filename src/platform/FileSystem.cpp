@@ -19,7 +19,7 @@ std::vector<std::string> FileSystem::openableFiles(const std::string& folder,
 }
 
 void FileSystem::testInFolder(bool folders, const std::string&, const std::string* paths,
-                              std::size_t count, char* answers) {
+                              std::size_t count, char* answers, OpenFolders&) {
     for (std::size_t k = 0; k < count; ++k) {
         try {
             answers[k] = folders ? isDirectory(paths[k]) : exists(paths[k]);

@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tally {
@@ -34,6 +36,42 @@ struct FolderEntry {
 class OpenFolder {
 public:
     virtual ~OpenFolder() = default;
+};
+
+/// Folders that one batch of tests has opened, or found it cannot open, by their text, so
+/// that the batch's paths in the same folders, or below them, are looked up from there.
+/// Shared by the batch's threads and dropped with it: no later question is answered from
+/// what was found before.
+class OpenFolders {
+public:
+    struct Entry {
+        std::shared_ptr<OpenFolder> open;  ///< null when it could not be opened
+        int failure = 0;                   ///< why not
+    };
+    bool find(const std::string& folder, Entry& entry) const {
+        const std::lock_guard lock(mutex_);
+        const auto it = folders_.find(folder);
+        if (it == folders_.end()) return false;
+        entry = it->second;
+        return true;
+    }
+    /// An open folder is kept while fewer than kMost are: each holds a descriptor.
+    void keep(const std::string& folder, Entry entry) {
+        const std::lock_guard lock(mutex_);
+        if (entry.open && opened_ >= kMost) return;
+        if (folders_.emplace(folder, std::move(entry)).second && folders_.at(folder).open) ++opened_;
+    }
+    void clear() {
+        const std::lock_guard lock(mutex_);
+        folders_.clear();
+        opened_ = 0;
+    }
+    static constexpr std::size_t kMost = 256;
+
+private:
+    mutable std::mutex mutex_;
+    std::unordered_map<std::string, Entry> folders_;
+    std::size_t opened_ = 0;
 };
 
 /// One folder's listing with the files a file intake takes from it (see
@@ -109,10 +147,11 @@ public:
                                          const std::string& name, int skipAttributes, bool keepOpen);
     /// exists() (or isDirectory() with `folders`) of paths[0..count), which all lie in
     /// `folder`: each path is `folder`, "/" and a name. answers[k] becomes 1 or 0; nothing
-    /// is raised. A file system may open the folder once and look up each name in it, one
-    /// lookup instead of one per component of each path. This default asks by the paths.
+    /// is raised. A file system may open the folder once, from a folder above it in
+    /// `kept` where there is one, and look up each name in it: one lookup instead of one
+    /// per component of each path. This default asks by the paths.
     virtual void testInFolder(bool folders, const std::string& folder, const std::string* paths,
-                              std::size_t count, char* answers);
+                              std::size_t count, char* answers, OpenFolders& kept);
     /// False when nothing here can carry the system attribute (4), so that a test for a
     /// value that includes it is known to fail without reading any attributes.
     virtual bool maySetSystemAttribute() const { return true; }
@@ -154,7 +193,7 @@ public:
     /// Opens the folder once and asks faccessat()/fstatat() of each name in it; by the
     /// paths when the folder cannot be opened.
     void testInFolder(bool folders, const std::string& folder, const std::string* paths,
-                      std::size_t count, char* answers) override;
+                      std::size_t count, char* answers, OpenFolders& kept) override;
     bool maySetSystemAttribute() const override { return false; }
     std::unique_ptr<InputFile> openForReading(const std::string& path) override;
     std::unique_ptr<OutputFile> replaceFile(const std::string& path) override;

@@ -4,6 +4,7 @@
 #include "platform/QuestionPool.h"
 #include "platform/RuntimeError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -347,24 +348,79 @@ FolderContents PosixFileSystem::listSubfolder(const std::string& folder, const O
     return contents;
 }
 
+namespace {
+
+// `folder` opened O_PATH, one lookup from the nearest folder above it that `kept` holds or
+// this opens and keeps on the way; null when it cannot be opened. The kernel resolves
+// every name, links and ".." included: only the text is cut at its "/".
+std::shared_ptr<PosixOpenFolder> OpenKeptFolder(const std::string& folder, OpenFolders& kept,
+                                                int& failure) {
+    if (OpenFolders::Entry known; kept.find(folder, known)) {
+        failure = known.failure;
+        return std::static_pointer_cast<PosixOpenFolder>(known.open);
+    }
+    const std::size_t slash = folder.rfind('/');
+    constexpr int kFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    const auto outOfDescriptors = [](int error) { return error == EMFILE || error == ENFILE; };
+    int fd = -1;
+    bool byPath = true;
+    if (slash != std::string::npos && slash > 0 && slash + 1 < folder.size()) {
+        // What the parent cannot be opened for, no path through it resolves either; a
+        // process out of descriptors tries by the whole path.
+        if (const auto parent = OpenKeptFolder(folder.substr(0, slash), kept, failure)) {
+            fd = ::openat(parent->fd, folder.c_str() + slash + 1, kFlags);
+            if (fd < 0) failure = errno;
+            byPath = fd < 0 && outOfDescriptors(failure);
+        } else {
+            byPath = outOfDescriptors(failure);
+        }
+        if (fd < 0 && !byPath) {
+            kept.keep(folder, {nullptr, failure});
+            return nullptr;
+        }
+    }
+    if (fd < 0) {
+        fd = ::open(folder.empty() ? "/" : folder.c_str(), kFlags);
+        if (fd < 0) failure = errno;
+    }
+    if (fd < 0) {
+        // Many paths of a batch may lie below a folder that is not there: it is asked
+        // once. A lack of descriptors passes and is not kept.
+        if (!outOfDescriptors(failure)) kept.keep(folder, {nullptr, failure});
+        return nullptr;
+    }
+    auto open = std::make_shared<PosixOpenFolder>(fd);
+    kept.keep(folder, {open, 0});
+    return open;
+}
+
+}  // namespace
+
 void PosixFileSystem::testInFolder(bool folders, const std::string& folder,
-                                   const std::string* paths, std::size_t count, char* answers) {
-    // O_PATH: looking names up needs only the right to search the folder, as by the paths.
-    const Descriptor fd{hasNul(folder) ? -1
-                                       : ::open(folder.empty() ? "/" : folder.c_str(),
-                                                O_PATH | O_DIRECTORY | O_CLOEXEC)};
-    if (fd.get() < 0) return FileSystem::testInFolder(folders, folder, paths, count, answers);
+                                   const std::string* paths, std::size_t count, char* answers,
+                                   OpenFolders& kept) {
+    int failure = EMFILE;
+    const auto open = hasNul(folder) ? nullptr : OpenKeptFolder(folder, kept, failure);
+    if (!open) {
+        // No path through a folder that cannot be opened resolves; out of descriptors,
+        // each is asked by its whole path.
+        if (failure == EMFILE || failure == ENFILE)
+            return FileSystem::testInFolder(folders, folder, paths, count, answers, kept);
+        std::fill_n(answers, count, 0);
+        return;
+    }
     for (std::size_t k = 0; k < count; ++k) {
         const std::string& path = paths[k];
         const char* const name = path.c_str() + folder.size() + 1;
-        // "folder/" names the folder itself, and its trailing "/" has a rule of its own.
-        if (*name == '\0' || hasNul(path)) {
+        // "folder/" names the folder itself, and its trailing "/" has a rule of its own; a
+        // path too long for the system is refused by it as a whole.
+        if (*name == '\0' || hasNul(path) || path.size() >= PATH_MAX) {
             answers[k] = folders ? isDirectory(path) : exists(path);
             continue;
         }
         struct stat st;
-        answers[k] = folders ? ::fstatat(fd.get(), name, &st, 0) == 0 && S_ISDIR(st.st_mode)
-                             : ::faccessat(fd.get(), name, F_OK, 0) == 0;
+        answers[k] = folders ? ::fstatat(open->fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode)
+                             : ::faccessat(open->fd, name, F_OK, 0) == 0;
     }
 }
 

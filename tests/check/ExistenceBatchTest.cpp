@@ -23,6 +23,9 @@ std::vector<std::string> PathKinds(TempTree& tree) {
         tree.symlink("dirlink", tree.path("dir")),   "",
         tree.path("a.txt") + std::string(1, '\0'),   "/",
         tree.path("gone/x"),     tree.path("a.txt/x"), tree.path("dirlink/../a.txt"),
+        // Folders below folders, reached through a link and through "..".
+        tree.file("dir/sub/f.txt"), tree.path("dirlink/sub/f.txt"), tree.path("dir/../dir/sub/f.txt"),
+        tree.path("dir/sub/../../a.txt"), tree.path("dir/sub/gone.txt"), tree.path("dangling/sub/f.txt"),
     };
 }
 

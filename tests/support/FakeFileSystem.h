@@ -58,8 +58,8 @@ public:
         return FileSystem::listFolderWithFiles(folder, skipAttributes);
     }
     void testInFolder(bool folders, const std::string& folder, const std::string* paths,
-                      std::size_t count, char* answers) override {
-        FileSystem::testInFolder(folders, folder, paths, count, answers);
+                      std::size_t count, char* answers, OpenFolders& kept) override {
+        FileSystem::testInFolder(folders, folder, paths, count, answers, kept);
     }
     FolderContents listSubfolder(const std::string& folder, const OpenFolder* parent, const std::string& name,
                                  int skipAttributes, bool keepOpen) override {
