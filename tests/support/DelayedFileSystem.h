@@ -5,6 +5,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/RuntimeError.h"
+#include "support/PosixFileSystemByPaths.h"
 
 #include <chrono>
 #include <functional>
@@ -18,7 +19,7 @@
 
 namespace tally::testing {
 
-class DelayedFileSystem : public PosixFileSystem {
+class DelayedFileSystem : public PosixFileSystemByPaths {
 public:
     explicit DelayedFileSystem(unsigned inFlight) : inFlight_(inFlight) {}
 
@@ -56,23 +57,6 @@ public:
     bool isOpenableFile(const std::string& path) override {
         asked();
         return PosixFileSystem::isOpenableFile(path);
-    }
-    /// Entry by entry through the questions above, each delayed on its own.
-    std::vector<std::string> openableFiles(const std::string& folder,
-                                           const std::vector<FolderEntry>& listing,
-                                           int skipAttributes) override {
-        return FileSystem::openableFiles(folder, listing, skipAttributes);
-    }
-    FolderContents listFolderWithFiles(const std::string& folder, int skipAttributes) override {
-        return FileSystem::listFolderWithFiles(folder, skipAttributes);
-    }
-    void testInFolder(bool folders, const std::string& folder, const std::string* paths,
-                      std::size_t count, char* answers, OpenFolders& kept) override {
-        FileSystem::testInFolder(folders, folder, paths, count, answers, kept);
-    }
-    FolderContents listSubfolder(const std::string& folder, const OpenFolder* parent, const std::string& name,
-                                 int skipAttributes, bool keepOpen) override {
-        return FileSystem::listSubfolder(folder, parent, name, skipAttributes, keepOpen);
     }
 
     /// How many threads asked questions.

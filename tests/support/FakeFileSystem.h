@@ -6,6 +6,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/RuntimeError.h"
+#include "support/PosixFileSystemByPaths.h"
 
 #include <map>
 #include <set>
@@ -14,7 +15,7 @@
 
 namespace tally::testing {
 
-class FakeFileSystem : public PosixFileSystem {
+class FakeFileSystem : public PosixFileSystemByPaths {
 public:
     /// Paths are compared as given to the call.
     std::map<std::string, int> attributeValues;
@@ -46,24 +47,6 @@ public:
         if (failing != failingAttributes.end()) throw RuntimeError(failing->second, "attributes refused");
         auto it = attributeValues.find(path);
         return it != attributeValues.end() ? it->second : PosixFileSystem::attributes(path);
-    }
-    /// Entry by entry, so that the overrides above are seen.
-    std::vector<std::string> openableFiles(const std::string& folder,
-                                           const std::vector<FolderEntry>& listing,
-                                           int skipAttributes) override {
-        return FileSystem::openableFiles(folder, listing, skipAttributes);
-    }
-    /// Listing and probing through the overrides here.
-    FolderContents listFolderWithFiles(const std::string& folder, int skipAttributes) override {
-        return FileSystem::listFolderWithFiles(folder, skipAttributes);
-    }
-    void testInFolder(bool folders, const std::string& folder, const std::string* paths,
-                      std::size_t count, char* answers, OpenFolders& kept) override {
-        FileSystem::testInFolder(folders, folder, paths, count, answers, kept);
-    }
-    FolderContents listSubfolder(const std::string& folder, const OpenFolder* parent, const std::string& name,
-                                 int skipAttributes, bool keepOpen) override {
-        return FileSystem::listSubfolder(folder, parent, name, skipAttributes, keepOpen);
     }
     /// Any value can be set above, the system bit included.
     bool maySetSystemAttribute() const override { return true; }
