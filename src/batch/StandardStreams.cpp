@@ -5,28 +5,16 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <string>
 #include <unistd.h>
 
 namespace tally::batch {
 namespace {
 
+// The results writer already hands over large pieces, so they go straight out.
 class StandardOutput : public OutputFile {
 public:
-    void write(const char* data, std::size_t size) override {
-        buffer_.append(data, size);
-        if (buffer_.size() >= kFlushAt) flush();
-    }
-    void commit() override { flush(); }
-
-private:
-    static constexpr std::size_t kFlushAt = 1 << 16;
-    void flush() {
-        std::string pending;
-        pending.swap(buffer_);
-        WriteAll(STDOUT_FILENO, pending.data(), pending.size());
-    }
-    std::string buffer_;
+    void write(const char* data, std::size_t size) override { WriteAll(STDOUT_FILENO, data, size); }
+    void commit() override {}
 };
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace tally::batch {
 std::unique_ptr<InputFile> OpenStandardInput();
 
 /// Standard output: a stream is written, never replaced, so there is no earlier content
-/// to keep; what is written goes out in large pieces, and commit() sends the rest.
+/// to keep; what is written goes out at once, and commit() has nothing left to do.
 std::unique_ptr<OutputFile> OpenStandardOutput();
 
 }  // namespace tally::batch
