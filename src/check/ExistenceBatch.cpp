@@ -36,7 +36,8 @@ void ExistenceBatch::start(ExistenceTest test, const std::vector<std::string>& p
     }
     // On a share every folder on the way of a path costs a round trip of its own, and
     // lists name their files folder by folder: paths side by side in one folder are asked
-    // about by name in that folder, opened once.
+    // about by name in that folder, which the block opens once, from the nearest folder
+    // above it that the block already has open.
     kept_.clear();
     runs_.clear();
     for (std::size_t k = 0; k < paths.size();) {
