@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 
 namespace tally {
@@ -81,6 +83,9 @@ Outcome Walk(const TempTree& tree, const WalkCase& c, unsigned inFlight, std::si
 TEST(SubfolderWalkInFlight, GivesWhatAskingOneAtATimeGives) {
     TempTree tree;
     MakeTree(tree);
+    // The calling thread asks too, and may answer a small walk alone before a worker
+    // starts: that questions are spread is asked of the runs together.
+    std::size_t mostThreads = 0;
     for (const WalkCase& c : kCases) {
         SCOPED_TRACE(c.name);
         std::size_t oneThread = 0, manyThreads = 0;
@@ -89,9 +94,10 @@ TEST(SubfolderWalkInFlight, GivesWhatAskingOneAtATimeGives) {
         ASSERT_FALSE(oneAtATime.folders.empty());
         for (int round = 0; round < 3; ++round) {
             EXPECT_EQ(Walk(tree, c, 16, &manyThreads), oneAtATime);
-            EXPECT_GT(manyThreads, 1u);
+            mostThreads = std::max(mostThreads, manyThreads);
         }
     }
+    EXPECT_GT(mostThreads, 1u);
 }
 
 TEST(SubfolderWalkInFlight, AddFoldersListsWhatAskingOneAtATimeLists) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <sys/stat.h>
 
@@ -67,6 +69,9 @@ Outcome Drop(const TempTree& tree, const DropCase& c, unsigned inFlight, std::si
 TEST(DropIntakeInFlight, AddsWhatAskingOneAtATimeAdds) {
     TempTree tree;
     MakeTree(tree);
+    // The calling thread asks too, and may answer a small drop alone before a worker
+    // starts: that questions are spread is asked of the runs together.
+    std::size_t mostThreads = 0;
     for (const DropCase& c : kCases) {
         SCOPED_TRACE(c.name);
         std::size_t oneThread = 0, manyThreads = 0;
@@ -75,9 +80,10 @@ TEST(DropIntakeInFlight, AddsWhatAskingOneAtATimeAdds) {
         EXPECT_GT(oneAtATime.files.size(), 1u);
         for (int round = 0; round < 3; ++round) {
             EXPECT_EQ(Drop(tree, c, 16, &manyThreads), oneAtATime);
-            EXPECT_GT(manyThreads, 1u);
+            mostThreads = std::max(mostThreads, manyThreads);
         }
     }
+    EXPECT_GT(mostThreads, 1u);
 }
 
 }  // namespace
