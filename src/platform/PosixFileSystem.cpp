@@ -170,20 +170,32 @@ int ReadEntries(int fd, std::vector<FolderEntry>& entries) {
     std::vector<std::size_t> asked;
     for (std::size_t k = 0; k < entries.size(); ++k)
         if (types[k] == DT_UNKNOWN || types[k] == DT_LNK) asked.push_back(k);
+    // An entry gone since the listing, or a link that leads nowhere, is no folder; an
+    // entry the file system could not tell about fails the listing, so that no folder is
+    // left out in silence.
+    std::vector<int> unanswered(asked.size(), 0);
     AskEach(fd, asked.size(), [&](std::size_t i) {
         FolderEntry& entry = entries[asked[i]];
+        const auto failed = [&] {
+            if (!Presence::IsAnswerAboutName(errno)) unanswered[i] = errno;
+        };
         if (types[asked[i]] == DT_UNKNOWN) {
             struct stat lst;
             if (::fstatat(fd, entry.name.c_str(), &lst, AT_SYMLINK_NOFOLLOW) == 0) {
                 entry.isLink = S_ISLNK(lst.st_mode);
                 entry.isDirectory = S_ISDIR(lst.st_mode);
+            } else {
+                failed();
             }
         }
         if (entry.isLink) {
             struct stat st;
-            entry.isDirectory = ::fstatat(fd, entry.name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+            if (::fstatat(fd, entry.name.c_str(), &st, 0) == 0) entry.isDirectory = S_ISDIR(st.st_mode);
+            else failed();
         }
     });
+    for (const int error : unanswered)
+        if (failure == 0 && error != 0) failure = error;
     return failure;
 }
 
@@ -232,6 +244,11 @@ std::vector<std::string> OpenableFilesAt(int fd, const std::string& base,
             if (S_ISDIR(probe.st.st_mode)) probe.outcome = Outcome::Skip;  // a folder by now
             break;
         }
+        if (!Presence::IsAnswerAboutName(errno)) {
+            probe.outcome = Outcome::Fail;  // the file system did not answer
+            probe.error = errno;
+            break;
+        }
         probe.outcome = Outcome::Skip;  // gone since the listing: this one cannot be opened
         if (errno == EACCES) {
             reachable = false;
@@ -255,7 +272,12 @@ std::vector<std::string> OpenableFilesAt(int fd, const std::string& base,
         probe.outcome = Outcome::Take;
         if (entry.isLink) {
             // Opening follows the link: a dangling one or one to a folder is no file.
-            if (::fstatat(fd, entry.name.c_str(), &probe.st, 0) != 0 || S_ISDIR(probe.st.st_mode)) {
+            if (::fstatat(fd, entry.name.c_str(), &probe.st, 0) != 0) {
+                probe.outcome = Presence::IsAnswerAboutName(errno) ? Outcome::Skip : Outcome::Fail;
+                probe.error = errno;
+                return;
+            }
+            if (S_ISDIR(probe.st.st_mode)) {
                 probe.outcome = Outcome::Skip;
                 return;
             }

@@ -34,7 +34,9 @@ public:
 
     bool allowsConcurrentTests() const override { return true; }
     unsigned questionsInFlight(const std::string&) override { return inFlight_; }
-    bool maySetSystemAttribute() const override { return true; }
+    bool maySetSystemAttribute() const override { return systemAttribute; }
+    /// False: the walk reads no attributes, as on the real file system.
+    bool systemAttribute = true;
 
     bool exists(const std::string& path) override {
         asked();
