@@ -28,6 +28,7 @@ struct Block {
     std::vector<std::string> texts;
     std::vector<std::exception_ptr> readFailures;
     std::vector<Presence> present;
+    std::vector<std::exception_ptr> testFailures;
 };
 
 // The paths of a run that the file system could not tell about, for the one report the
@@ -68,7 +69,10 @@ void checkList(CommandContext& ctx, ErrorTrap& trap, ExistenceBatch& batch, Path
                 if (block.readFailures[k]) std::rethrow_exception(block.readFailures[k]);
             });
             const Presence answer = block.present[k];
-            if (trap.test(labels.test, [&] { return answer.isPresent(); })) {
+            if (trap.test(labels.test, [&] {
+                    if (block.testFailures[k]) std::rethrow_exception(block.testFailures[k]);
+                    return answer.isPresent();
+                })) {
                 trap.step(labels.exist, [&] { ctx.exist.append(std::move(block.texts[k])); });
             } else if (!answer.isKnown() && ctx.unchecked) {
                 trap.step(labels.missing, [&] { ctx.unchecked->add(std::move(block.texts[k]), answer.error()); });
@@ -82,6 +86,12 @@ void checkList(CommandContext& ctx, ErrorTrap& trap, ExistenceBatch& batch, Path
         }
     };
     Block blocks[2];
+    // Whatever ends the loop (out of memory passes through every trap) stops the batch
+    // before the blocks its threads work on go.
+    struct StopBatch {
+        ExistenceBatch& batch;
+        ~StopBatch() { batch.cancel(); }
+    } stopBatch{batch};
     Block* tested = nullptr;  // being tested, not yet placed
     for (int first = 1, last = 0; last < count; first = last + 1) {
         last = count - first < kBlock ? count : first + kBlock - 1;
@@ -89,10 +99,10 @@ void checkList(CommandContext& ctx, ErrorTrap& trap, ExistenceBatch& batch, Path
         readBlock(list, first, last, next);
         if (tested) {
             batch.finish();
-            batch.start(test, next.texts, next.present);
+            batch.start(test, next.texts, next.present, next.testFailures);
             place(*tested);
         } else {
-            batch.start(test, next.texts, next.present);
+            batch.start(test, next.texts, next.present, next.testFailures);
         }
         tested = &next;
     }
@@ -137,6 +147,8 @@ void StartChecking(CommandContext& ctx) {
     trap.step(116, [&] { folderCount = ctx.folders.count(); });
     checkList(ctx, trap, batch, ctx.folders, folderCount, ExistenceTest::Folder,
               {118, 120, 122, 124}, unanswered);
+    // Nothing of the run stays open while its boxes show: a share can be unmounted.
+    batch.closeFolders();
     // A path the file system did not answer for is listed as missing, as it always was,
     // but the user is told: "could not tell" is no "does not exist".
     if (unanswered.count > 0)

@@ -1,7 +1,10 @@
 #include "check/ExistenceBatch.h"
 
 #include "check/ExistenceTests.h"
+#include "platform/DescriptorBudget.h"
 #include "platform/FileSystem.h"
+
+#include <algorithm>
 
 namespace tally {
 namespace {
@@ -22,13 +25,15 @@ std::size_t FolderEnd(const std::string& path) {
 }  // namespace
 
 void ExistenceBatch::start(ExistenceTest test, const std::vector<std::string>& paths,
-                           std::vector<Presence>& answers) {
+                           std::vector<Presence>& answers, std::vector<std::exception_ptr>& failures) {
     finish();
     answers.assign(paths.size(), Presence::absent());
+    failures.assign(paths.size(), nullptr);
     const bool folders = test == ExistenceTest::Folder;
     unsigned width = 1;
     if (fs_.allowsConcurrentTests() && paths.size() > 1)
-        width = threads_ ? threads_ : fs_.questionsInFlight(paths.front());
+        width = std::clamp(threads_ ? threads_ : fs_.questionsInFlight(paths.front()), 1u,
+                           std::max(1u, DescriptorBudget::shared().widthCap()));
     // On a share every folder on the way of a path costs a round trip of its own, and
     // lists name their files folder by folder: paths side by side in one folder are asked
     // about by name in that folder, which the block opens once, from the nearest folder
@@ -60,11 +65,17 @@ void ExistenceBatch::start(ExistenceTest test, const std::vector<std::string>& p
         runs_.push_back({k, end, slash});
         k = end;
     }
-    const auto inFolder = [this, p, a, folders, each](std::size_t r) {
+    std::exception_ptr* f = failures.data();
+    const auto inFolder = [this, p, a, f, folders, each](std::size_t r) {
         const Run& run = runs_[r];
         if (run.slash == std::string::npos) return each(run.begin);
-        fs_.testInFolder(folders, p[run.begin].substr(0, run.slash), p + run.begin,
-                         run.end - run.begin, a + run.begin, kept_);
+        try {
+            fs_.testInFolder(folders, p[run.begin].substr(0, run.slash), p + run.begin,
+                             run.end - run.begin, a + run.begin, kept_);
+        } catch (...) {
+            std::fill(f + run.begin, f + run.end, std::current_exception());
+            std::fill(a + run.begin, a + run.end, Presence::absent());
+        }
     };
     if (width < 2) {
         for (std::size_t r = 0; r < runs_.size(); ++r) inFolder(r);

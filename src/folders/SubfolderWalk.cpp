@@ -3,6 +3,7 @@
 #include "app/ErrorTags.h"
 #include "app/ErrorTrap.h"
 #include "check/ExistenceTests.h"
+#include "platform/DescriptorBudget.h"
 #include "platform/FileSystem.h"
 #include "platform/QuestionPool.h"
 #include "platform/RuntimeError.h"
@@ -14,7 +15,6 @@
 #include <exception>
 #include <memory>
 #include <string_view>
-#include <sys/resource.h>
 #include <unordered_map>
 
 namespace tally {
@@ -35,13 +35,15 @@ enum Line : int {
 
 enum class Test : unsigned char { NotMade, Passed, Refused, Failed };
 
-// A folder the walk keeps open for the folders below it, counted against the walk's
-// budget of open descriptors.
+// A folder the walk keeps open for the folders below it, one of the descriptors the
+// process's budget leaves for kept folders.
 struct KeptOpen {
-    KeptOpen(std::shared_ptr<OpenFolder> folder, std::atomic<int>& count) : folder(std::move(folder)), count(count) {}
-    ~KeptOpen() { count.fetch_sub(1, std::memory_order_relaxed); }
+    explicit KeptOpen(std::shared_ptr<OpenFolder> folder) : folder(std::move(folder)) {}
+    ~KeptOpen() {
+        folder.reset();
+        DescriptorBudget::shared().releaseKept();
+    }
     std::shared_ptr<OpenFolder> folder;
-    std::atomic<int>& count;
 };
 
 struct Folder {
@@ -73,15 +75,6 @@ struct Answers {
     std::shared_ptr<KeptOpen> open;     // the folder, kept open for those below it
 };
 
-// How many folders a walk keeps open at once for the folders below them: well inside the
-// process's descriptors, with room for the listings under way. The folders beyond it are
-// opened by their path.
-int KeepOpenBudget() {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 256;
-    return static_cast<int>(std::min<rlim_t>(256, limit.rlim_cur / 4));
-}
-
 // The last component of a folder path that ends with "/": the name its parent listed.
 std::string NameOf(const std::string& path) {
     const std::size_t end = path.size() - 1;
@@ -92,6 +85,17 @@ std::string NameOf(const std::string& path) {
 // How far the questions run ahead of the loop: enough to keep every question in flight
 // busy, few enough that the listings waiting for their turn stay small.
 std::size_t AheadFor(unsigned width) { return std::max<std::size_t>(8, std::size_t{width} * 4); }
+
+// What the listings asked ahead may hold at most, a folder of a million files included:
+// beyond it only the folder the loop waits for is asked.
+constexpr std::size_t kAheadBytes = std::size_t{32} << 20;
+
+std::size_t BytesHeld(const Answers& answer) {
+    std::size_t bytes = sizeof answer;
+    for (const FolderEntry& entry : answer.contents.entries) bytes += sizeof entry + entry.name.capacity();
+    for (const std::string& file : answer.contents.files) bytes += sizeof file + file.capacity();
+    return bytes;
+}
 
 // The drop rule removes the first entry of the level that equals the failing folder. That
 // is the failing folder itself unless a folder was given twice, so the index that finds it
@@ -156,7 +160,7 @@ public:
     // files as well, found as GetFolderFiles does, less those of that attribute value.
     Walk(const WalkServices& with, int filesSkipping, bool recurse)
         : with_(with), trap_(tags::GetSubDirectories2016, with.reporter), filesSkipping_(filesSkipping),
-          recurse_(recurse), keepOpenBudget_(KeepOpenBudget()) {}
+          recurse_(recurse) {}
 
     // Tests and lists every folder of one level, gathering the level below into `next`.
     // The questions are asked ahead, many at once where the file system answers that way;
@@ -165,10 +169,15 @@ public:
     void enterLevel(Level& level, bool given, Level& next) {
         if (level.empty()) return;
         const unsigned width =
-            with_.fs.allowsConcurrentTests() ? std::max(1u, with_.fs.questionsInFlight(level.front().path)) : 1;
+            with_.fs.allowsConcurrentTests()
+                ? std::clamp(with_.fs.questionsInFlight(level.front().path), 1u, DescriptorBudget::shared().widthCap())
+                : 1;
         std::vector<Answers> answers(std::min(level.size(), AheadFor(width)));
-        AskAhead ahead(level.size(), width, answers.size(),
-                       [&](std::size_t k) { ask(level[k], given, answers[k % answers.size()]); });
+        AskAhead ahead(level.size(), width, answers.size(), kAheadBytes, [&](std::size_t k) {
+            Answers& answer = answers[k % answers.size()];
+            ask(level[k], given, answer);
+            return BytesHeld(answer);
+        });
 
         FirstEqual firstEqual(level);
         // Until the first folder of the level passes the entry test, a failure is reported
@@ -266,9 +275,9 @@ private:
             answer.entryFailure = std::current_exception();
         }
         if ((!answer.mayEnter && !answer.entryFailure) || folder.throughLink) return;
-        // Folders below are opened relative to this one while the budget allows.
-        const bool keepOpen =
-            recurse_ && openFolders_.fetch_add(1, std::memory_order_relaxed) < keepOpenBudget_;
+        // Folders below are opened relative to this one while the budget allows; the
+        // folders beyond it are opened by their path.
+        const bool keepOpen = recurse_ && DescriptorBudget::shared().tryKeep();
         try {
             const OpenFolder* in = parent ? parent->folder.get() : nullptr;
             answer.contents = with_.fs.listSubfolder(folder.path, in, in ? NameOf(folder.path) : std::string(),
@@ -280,14 +289,14 @@ private:
                                             [](const FolderEntry& entry) { return entry.isDirectory && !entry.isLink; });
         if (keepOpen && answer.contents.open && hasFolders) {
             try {
-                answer.open = std::make_shared<KeptOpen>(std::move(answer.contents.open), openFolders_);
+                answer.open = std::make_shared<KeptOpen>(std::move(answer.contents.open));
                 return;
             } catch (...) {
                 // Without the record the folders below are opened by their path.
             }
         }
         answer.contents.open.reset();
-        if (recurse_) openFolders_.fetch_sub(1, std::memory_order_relaxed);
+        if (keepOpen) DescriptorBudget::shared().releaseKept();
     }
 
     // The attribute values 22 and 1046 are compared whole; the root is always entered.
@@ -318,8 +327,6 @@ private:
     ErrorTrap trap_;
     int filesSkipping_;
     bool recurse_;
-    int keepOpenBudget_;
-    std::atomic<int> openFolders_{0};  // kept open, or about to be
 };
 
 // The walk's result: the given folders not removed, then the gathered ones kept.

@@ -1,5 +1,6 @@
 #include "platform/FileSystem.h"
 
+#include "platform/DescriptorBudget.h"
 #include "platform/QuestionPool.h"
 
 #include <cerrno>
@@ -18,6 +19,22 @@ std::vector<std::string> FileSystem::openableFiles(const std::string& folder,
         names.push_back(entry.name);
     }
     return names;
+}
+
+void OpenFolders::keep(std::string_view folder, Entry entry) {
+    const std::lock_guard lock(mutex_);
+    if (folders_.find(folder) != folders_.end()) return;
+    if (entry.open) {
+        if (!DescriptorBudget::shared().tryKeep()) return;
+        ++opened_;
+    }
+    folders_.emplace(std::string(folder), std::move(entry));
+}
+
+void OpenFolders::clear() {
+    const std::lock_guard lock(mutex_);
+    folders_.clear();
+    for (; opened_ > 0; --opened_) DescriptorBudget::shared().releaseKept();
 }
 
 bool Presence::IsAnswerAboutName(int error) {

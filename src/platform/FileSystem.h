@@ -87,19 +87,11 @@ public:
         entry = it->second;
         return true;
     }
-    /// An open folder is kept while fewer than kMost are: each holds a descriptor.
-    void keep(std::string_view folder, Entry entry) {
-        const std::lock_guard lock(mutex_);
-        if (entry.open && opened_ >= kMost) return;
-        const bool open = entry.open != nullptr;
-        if (folders_.emplace(std::string(folder), std::move(entry)).second && open) ++opened_;
-    }
-    void clear() {
-        const std::lock_guard lock(mutex_);
-        folders_.clear();
-        opened_ = 0;
-    }
-    static constexpr std::size_t kMost = 256;
+    /// An open folder is kept while the process's descriptor budget has room for it.
+    void keep(std::string_view folder, Entry entry);
+    /// Lets go of every folder, and of the descriptors they held in the budget.
+    void clear();
+    ~OpenFolders() { clear(); }
 
 private:
     struct TextHash {
@@ -108,7 +100,7 @@ private:
     };
     mutable std::mutex mutex_;
     std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> folders_;
-    std::size_t opened_ = 0;
+    int opened_ = 0;  // taken from the descriptor budget
 };
 
 /// One folder's listing with the files a file intake takes from it (see

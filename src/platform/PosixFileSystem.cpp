@@ -1,5 +1,6 @@
 #include "platform/FileSystem.h"
 
+#include "platform/DescriptorBudget.h"
 #include "platform/FdFiles.h"
 #include "platform/QuestionPool.h"
 #include "platform/RuntimeError.h"
@@ -115,10 +116,12 @@ bool AnswersOverTheWire(unsigned long type) {
     }
 }
 
+// Each question in flight may hold a descriptor: the width stays within the budget.
 unsigned InFlightFor(bool overTheWire) {
     const int set = questionsInFlightSetting.load(std::memory_order_relaxed);
-    if (set > 0) return static_cast<unsigned>(set);
-    return overTheWire ? PosixFileSystem::kRemoteQuestionsInFlight : UsableCores();
+    const unsigned width = set > 0 ? static_cast<unsigned>(set)
+                                   : overTheWire ? PosixFileSystem::kRemoteQuestionsInFlight : UsableCores();
+    return std::max(1u, std::min(width, DescriptorBudget::shared().widthCap()));
 }
 
 // Questions within one folder are spread over threads only where each waits for a round
@@ -146,7 +149,9 @@ void AskEach(int folderFd, std::size_t count, const std::function<void(std::size
 // The entries of the open folder straight from getdents64(): opendir() would add an
 // fstat() to every folder that a walk enters. Entries whose type the listing leaves open,
 // and links, are asked about relative to the folder. Returns 0 or the error number.
-int ReadEntries(int fd, std::vector<FolderEntry>& entries) {
+// With `foldersOnly` the entries that are no folder are left out as soon as the listing
+// says so: a walk for folders holds none of a large folder's files.
+int ReadEntries(int fd, std::vector<FolderEntry>& entries, bool foldersOnly = false) {
     alignas(dirent64) char buffer[32768];
     int failure = 0;
     std::vector<unsigned char> types;
@@ -163,6 +168,7 @@ int ReadEntries(int fd, std::vector<FolderEntry>& entries) {
             offset += d->d_reclen;
             const char* name = d->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            if (foldersOnly && d->d_type != DT_DIR && d->d_type != DT_LNK && d->d_type != DT_UNKNOWN) continue;
             entries.push_back(FolderEntry{name, d->d_type == DT_DIR, d->d_type == DT_LNK});
             types.push_back(d->d_type);
         }
@@ -196,6 +202,8 @@ int ReadEntries(int fd, std::vector<FolderEntry>& entries) {
     });
     for (const int error : unanswered)
         if (failure == 0 && error != 0) failure = error;
+    if (foldersOnly && !asked.empty())
+        std::erase_if(entries, [](const FolderEntry& entry) { return !entry.isDirectory; });
     return failure;
 }
 
@@ -337,8 +345,7 @@ bool OverTheWire(const std::string& path) {
 }  // namespace
 
 unsigned PosixFileSystem::questionsInFlight(const std::string& path) {
-    const int set = questionsInFlightSetting.load(std::memory_order_relaxed);
-    if (set > 0) return static_cast<unsigned>(set);
+    if (questionsInFlightSetting.load(std::memory_order_relaxed) > 0) return InFlightFor(false);
     return InFlightFor(OverTheWire(path));
 }
 
@@ -376,7 +383,7 @@ FolderContents PosixFileSystem::listSubfolder(const std::string& folder, const O
     }
     Descriptor closer{fd};
     FolderContents contents;
-    if (const int failure = ReadEntries(fd, contents.entries)) throw systemError(failure);
+    if (const int failure = ReadEntries(fd, contents.entries, skipAttributes == kNoFiles)) throw systemError(failure);
     if (skipAttributes >= -1) {
         try {
             contents.files = OpenableFilesAt(fd, WithSeparator(folder), contents.entries, skipAttributes);
