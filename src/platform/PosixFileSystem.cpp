@@ -329,16 +329,21 @@ namespace {
 // Whether the file system of the nearest folder up the path that answers is a share: a
 // path that does not exist lies where its existing part lies. Only the text is cut; the
 // kernel resolves.
+// Each step up cuts twice as many names as the one before, so a path of thousands of
+// names below a missing folder costs a few lookups, not one per name.
 bool OverTheWire(const std::string& path) {
     std::string where = hasNul(path) || path.empty() ? std::string(".") : path;
-    for (;;) {
+    if (where.size() >= PATH_MAX) where.resize(PATH_MAX - 1);
+    for (std::size_t names = 1;; names *= 2) {
         struct statfs info;
         if (::statfs(where.c_str(), &info) == 0) return AnswersOverTheWire(static_cast<unsigned long>(info.f_type));
         if (where == "/" || where == ".") return false;
-        while (where.size() > 1 && where.back() == '/') where.pop_back();
-        const std::size_t slash = where.rfind('/');
-        if (slash == std::string::npos) where.assign(1, '.');
-        else where.resize(slash == 0 ? 1 : slash);
+        for (std::size_t cut = 0; cut < names && where != "/" && where != "."; ++cut) {
+            while (where.size() > 1 && where.back() == '/') where.pop_back();
+            const std::size_t slash = where.rfind('/');
+            if (slash == std::string::npos) where.assign(1, '.');
+            else where.resize(slash == 0 ? 1 : slash);
+        }
     }
 }
 
