@@ -207,11 +207,26 @@ int ReadEntries(int fd, std::vector<FolderEntry>& entries, bool foldersOnly = fa
     return failure;
 }
 
+// open() that waits a little for a descriptor when the process has none left: the
+// budget keeps the engine's own well inside the limit, so one held elsewhere for a moment
+// (a list being read, a result being written) is let go soon. Out of them for good, the
+// failure stands and is reported, never taken for an empty folder.
+template <class Open>
+int OpenWaitingForDescriptors(Open&& open) {
+    constexpr int kTries = 200;
+    for (int attempt = 1;; ++attempt) {
+        const int fd = open();
+        if (fd >= 0 || (errno != EMFILE && errno != ENFILE) || attempt == kTries) return fd;
+        ::usleep(5000);
+    }
+}
+
 int OpenFolderForListing(const std::string& folder) {
     if (hasNul(folder)) throw systemError(ENOENT);
     // O_NONBLOCK, as opendir() has it, in case the path has become a FIFO since it was
     // asked about.
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = OpenWaitingForDescriptors(
+        [&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC); });
     if (fd < 0) throw systemError(errno);
     return fd;
 }
@@ -381,7 +396,8 @@ FolderContents PosixFileSystem::listSubfolder(const std::string& folder, const O
     const auto* open = dynamic_cast<const PosixOpenFolder*>(parent);
     if (open && !hasNul(name)) {
         // The same flags as by the path; the kernel looks up one name in the open parent.
-        fd = ::openat(open->fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+        fd = OpenWaitingForDescriptors(
+            [&] { return ::openat(open->fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC); });
         if (fd < 0) throw systemError(errno);
     } else {
         fd = OpenFolderForListing(folder);
