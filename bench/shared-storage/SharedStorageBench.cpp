@@ -39,6 +39,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -143,6 +144,7 @@ pid_t launch(const std::vector<std::string>& argv, const fs::path& outFile, cons
     const pid_t pid = ::fork();
     if (pid == -1) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
     if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // not left running should the benchmark be killed
         const int null = ::open("/dev/null", O_RDWR);
         const int out = outFile.empty() ? null : ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
