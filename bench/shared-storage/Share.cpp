@@ -46,6 +46,12 @@ long Share::unmount() {
     return requestsCounted();
 }
 
+std::uintmax_t Share::logSize() const {
+    std::error_code unknown;
+    const auto size = fs::file_size(log_, unknown);
+    return unknown ? 0 : size;
+}
+
 void Share::killClient() {
     if (client_ > 0) stopServer(client_, SIGKILL, std::chrono::seconds(5));
 }

@@ -33,6 +33,11 @@ public:
 
     const fs::path& point() const { return point_; }
 
+    // Whether the client's log grows with every request, so that its size tells how far a
+    // run has come; and that size.
+    virtual bool logsEachRequest() const { return false; }
+    std::uintmax_t logSize() const;
+
 protected:
     virtual std::vector<std::string> clientArgv() const = 0;
     virtual std::string clientName() const = 0;

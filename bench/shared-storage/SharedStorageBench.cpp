@@ -307,7 +307,9 @@ std::size_t missingYetThere(const std::vector<std::string>& missing, const fs::p
 }
 
 // Runs the job once whole, for its time and outputs, then again with the client killed
-// half way through, and shows what tally-check made of it.
+// half way through, and shows what tally-check made of it. Half way is half the requests
+// where the client's log tells them as they go (a busy machine stretches the time, not the
+// count), else half the time.
 void killCase(Share& share, const Job& job, const std::vector<std::string>& argv, const Settings& settings,
               const fs::path& scratch, const fs::path& source, const std::string& client) {
     const fs::path exist = scratch / "kill-exist.txt", missing = scratch / "kill-missing.txt",
@@ -318,27 +320,33 @@ void killCase(Share& share, const Job& job, const std::vector<std::string>& argv
 
     if (const std::string why = share.mount(); !why.empty()) throw std::runtime_error("remount: " + why);
     const Outcome whole = run(full, errors);
-    share.unmount();
+    const long wholeRequests = share.unmount();
+    const std::uintmax_t wholeLog = share.logSize();
     const std::size_t wholeExist = readLines(exist).size(), wholeMissing = readLines(missing).size();
 
+    const bool byCount = !settings.killAfterMs && share.logsEachRequest() && wholeLog > 0;
     const double afterMs = settings.killAfterMs.value_or(std::max(10.0, whole.seconds * 1000 / 2));
     if (const std::string why = share.mount(); !why.empty()) throw std::runtime_error("remount: " + why);
     fs::remove(exist);
     fs::remove(missing);
     const auto start = Clock::now();
     const pid_t pid = launch(full, {}, errors);
-    // Bounded: the kill comes at afterMs, and tally-check gets two minutes after it to end.
+    // Bounded: the kill comes at afterMs or half the log, and tally-check gets two minutes
+    // from its start either way.
     const auto killAt = start + std::chrono::microseconds(static_cast<long>(afterMs * 1000));
+    const auto deadline = std::max(killAt, start) + std::chrono::minutes(2);
     bool ended = false, killed = false;
+    double killedAtMs = 0;
     int status = 0;
-    while (!ended && Clock::now() < killAt + std::chrono::minutes(2)) {
+    while (!ended && Clock::now() < deadline) {
         if (::waitpid(pid, &status, WNOHANG) == pid) {
             ended = true;
             break;
         }
-        if (!killed && Clock::now() >= killAt) {
+        if (!killed && (byCount ? share.logSize() >= wholeLog / 2 : Clock::now() >= killAt)) {
             share.killClient();
             killed = true;
+            killedAtMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         }
         if (interruptedBy) {
             ::kill(pid, SIGKILL);
@@ -359,12 +367,14 @@ void killCase(Share& share, const Job& job, const std::vector<std::string>& argv
 
     const auto missingLines = readLines(missing), errorLines = readLines(errors);
     std::printf("%-7s %s\n", job.name.c_str(), job.oursName.c_str());
-    std::printf("        whole run: %.3f s, exit %d; %zu paths in --exist, %zu in --missing\n", whole.seconds,
-                whole.exitCode, wholeExist, wholeMissing);
+    std::printf("        whole run: %.3f s, exit %d%s; %zu paths in --exist, %zu in --missing\n", whole.seconds,
+                whole.exitCode,
+                wholeRequests >= 0 ? (", " + std::to_string(wholeRequests) + " requests").c_str() : "", wholeExist,
+                wholeMissing);
     if (!killed)
-        std::printf("        it ended before the kill at %.0f ms (exit %d): nothing to show\n", afterMs, exitCode);
+        std::printf("        it ended before the kill (exit %d, %.3f s): nothing to show\n", exitCode, seconds);
     else
-        std::printf("        %s killed at %.0f ms%s; tally-check ended at %.3f s%s\n", client.c_str(), afterMs,
+        std::printf("        %s killed at %.0f ms%s; tally-check ended at %.3f s%s\n", client.c_str(), killedAtMs,
                     requests >= 0 ? (", after " + std::to_string(requests) + " requests").c_str() : "", seconds,
                     ended ? "" : " only when killed itself (2 min)");
     if (killed) {
@@ -433,7 +443,8 @@ void usage(const char* program) {
         "  --reference-only  time only the peer each target is set against\n"
         "  --no-kill, --kill-only  leave out the killed-client runs, or run only them (on the first\n"
         "             cache setting)\n"
-        "  --kill-after  kill the client this many ms into the run (default: half its whole run)\n"
+        "  --kill-after  kill the client this many ms into the run (default: half way, by the\n"
+        "             requests sshfs's log tells, or by the time latencyfs's whole run took)\n"
         "  --folders-per-level, --files, --paths  size of the tree (10: 1,111 folders; 5000) and\n"
         "             of the list (2000)\n"
         "  --runs     best of N runs (default 3); a first run over --long seconds (5) is not repeated\n"

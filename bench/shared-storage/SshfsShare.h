@@ -15,6 +15,8 @@ public:
         : Share(std::move(point), std::move(log)), server_(server), source_(std::move(source)),
           cache_(std::move(cache)) {}
 
+    bool logsEachRequest() const override { return true; }
+
 protected:
     std::vector<std::string> clientArgv() const override;
     std::string clientName() const override { return "sshfs"; }
