@@ -332,9 +332,9 @@ void killCase(Share& share, const Job& job, const std::vector<std::string>& argv
     const auto start = Clock::now();
     const pid_t pid = launch(full, {}, errors);
     // Bounded: the kill comes at afterMs or half the log, and tally-check gets two minutes
-    // from its start either way.
+    // past afterMs either way.
     const auto killAt = start + std::chrono::microseconds(static_cast<long>(afterMs * 1000));
-    const auto deadline = std::max(killAt, start) + std::chrono::minutes(2);
+    const auto deadline = killAt + std::chrono::minutes(2);
     bool ended = false, killed = false;
     double killedAtMs = 0;
     int status = 0;
