@@ -28,6 +28,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 
 #include <algorithm>
@@ -77,26 +78,25 @@ int MainWindow::twipsToPixels(int twips) const {
 }
 
 void MainWindow::buildControls() {
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(twipsToPixels(layout::kClientWidthTwips), twipsToPixels(layout::kClientHeightTwips));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(arialBold(9));
     setAutoFillBackground(true);
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
     setMouseTracking(true);
-    if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
-        move(CentredOn(size(), screen->availableGeometry()).topLeft());
 
     std::vector<std::pair<int, QWidget*>> tabOrder;
     for (const auto& place : layout::kLists) {
         auto* view = new PathListView(this);
         view->setObjectName(QStringLiteral("ListView%1").arg(place.number));
         view->setFont(arialBold(9));
-        view->setGeometry(twipsToPixels(place.left), twipsToPixels(place.top),
-                          twipsToPixels(place.width), twipsToPixels(place.height));
+        const QRect atDefault(twipsToPixels(place.left), twipsToPixels(place.top),
+                              twipsToPixels(place.width), twipsToPixels(place.height));
+        view->setGeometry(atDefault);
+        layout_.addList(view, atDefault);
+        view->setAccessibleName(QString::fromUtf8(place.header).trimmed());
         lists_[place.number] = view;
         tabOrder.emplace_back(place.tab, view);
     }
@@ -106,8 +106,12 @@ void MainWindow::buildControls() {
         auto* button = new QPushButton(QString::fromUtf8(place.caption), this);
         button->setObjectName(QStringLiteral("PushButton%1").arg(place.number));
         button->setFont(arialBold(11.25));
-        button->setGeometry(twipsToPixels(place.left), twipsToPixels(place.top),
-                            twipsToPixels(place.width), twipsToPixels(place.height));
+        const QRect atDefault(twipsToPixels(place.left), twipsToPixels(place.top),
+                              twipsToPixels(place.width), twipsToPixels(place.height));
+        button->setGeometry(atDefault);
+        layout_.addButton(button, atDefault);
+        if (const char* name = layout::AccessibleName(place.number))
+            button->setAccessibleName(QString::fromUtf8(name));
         button->setMouseTracking(true);
         button->installEventFilter(this);
         // A focused command button is pressed by Enter and Return as well as by Space.
@@ -119,6 +123,34 @@ void MainWindow::buildControls() {
               [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t i = 1; i < tabOrder.size(); ++i)
         QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
+    setMinimumSize(layout_.minimumSize(defaultSize(), twipsToPixels(layout::kMinimumListHeightTwips),
+                                       layout::kMinimumWidthShare));
+    openOnScreen();
+}
+
+QSize MainWindow::defaultSize() const {
+    return QSize(twipsToPixels(layout::kClientWidthTwips), twipsToPixels(layout::kClientHeightTwips));
+}
+
+void MainWindow::openOnScreen() {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        resize(defaultSize());
+        return;
+    }
+    // On a screen smaller than the default window (a laptop at 150 %), the window opens
+    // as large as the screen allows, so that every control can be reached.
+    const QRect available = screen->availableGeometry();
+    const QSize size = defaultSize().boundedTo(available.size()).expandedTo(minimumSize());
+    resize(size);
+    move(CentredOn(size, available).topLeft());
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    // A window manager keeps the window at its minimum size or above; without one the
+    // controls below that size keep their places at it, cut off at the window's edge.
+    layout_.apply(defaultSize(), event->size().expandedTo(minimumSize()));
+    QWidget::resizeEvent(event);
 }
 
 void MainWindow::runCommand(const std::function<void(CommandContext&)>& command) {
@@ -156,6 +188,7 @@ void MainWindow::connectListGestures() {
     PathListView& missing = *lists_.at(4);
 
     files.hooks.doubleClick = [this, &files] { RemoveSelectedEntry(files, pointer_); };
+    files.hooks.keyDown = [this, &files](int key) { RemoveSelectedEntryOnKey(files, pointer_, key); };
     folders.hooks.doubleClick = [this, &folders] { RemoveSelectedEntry(folders, pointer_); };
     folders.hooks.keyDown = [this, &folders](int key) { RemoveSelectedEntryOnKey(folders, pointer_, key); };
     exist.hooks.click = [this, &exist] { RemoveSelectedEntry(exist, pointer_); };
