@@ -130,7 +130,7 @@ class Program:
         with open(os.path.join(tools, "xdg-open"), "w") as opener:
             opener.write("#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"$HOME/opened\"\n")
         os.chmod(os.path.join(tools, "xdg-open"), 0o755)
-        base = screen.env() if screen else dict(os.environ)
+        base = screen.env() if screen else {k: v for k, v in os.environ.items() if k != "DISPLAY"}
         base.update(HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, "config"),
                     XDG_RUNTIME_DIR=self.home, PATH=tools + ":" + os.environ["PATH"],
                     QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
