@@ -55,11 +55,16 @@ QRect CentredOn(QSize window, const QRect& available) {
 }
 
 MainWindow::MainWindow(Platform platform, QWidget* parent)
-    : QWidget(parent), platform_(std::move(platform)), pointer_(*this), reporter_(platform_.messages) {
+    : QWidget(parent),
+      platform_(std::move(platform)),
+      pointer_(*this),
+      reporter_(platform_.messages),
+      listFileDialog_(platform_.dialog, platform_.settings,
+                      [this](ListFormat chosen) { context_->listFormat = chosen; }) {
     buildControls();
     context_ = std::make_unique<CommandContext>(CommandContext{
         *lists_.at(1), *lists_.at(2), *lists_.at(3), *lists_.at(4), platform_.messages,
-        platform_.dialog, platform_.folderBrowser, platform_.shell, platform_.settings,
+        listFileDialog_, platform_.folderBrowser, platform_.shell, platform_.settings,
         platform_.fs, platform_.yield, pointer_, reporter_, platform_.applicationPath,
         SetAppTitle()});
     filesPointer_ = std::make_unique<QtListPointer>(*lists_.at(1));
@@ -153,7 +158,11 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
 }
 
-void MainWindow::runCommand(const std::function<void(CommandContext&)>& command) {
+void MainWindow::runCommand(const std::function<void(CommandContext&)>& command,
+                            ListFileTypes types) {
+    // Set anew for every command: one may start while another yields, and a command shows
+    // its dialog before it first yields.
+    listFileDialog_.offer(types);
     ++runningCommands_;
     command(*context_);
     --runningCommands_;
@@ -176,9 +185,14 @@ void MainWindow::connectCommands() {
         {13, ClearFoldersList},
         {14, LoadSampleFoldersCommand},
     };
-    for (const auto& [number, command] : commands)
+    for (const auto& [number, command] : commands) {
+        // The list-file commands' dialogs offer the list formats as file types.
+        const ListFileTypes types = number == 3 || number == 12 ? ListFileTypes::Load
+                                    : number == 6 || number == 1 ? ListFileTypes::Save
+                                                                 : ListFileTypes::None;
         connect(buttons_.at(number), &QPushButton::clicked, this,
-                [this, command = command] { runCommand(command); });
+                [this, command = command, types] { runCommand(command, types); });
+    }
 }
 
 void MainWindow::connectListGestures() {

@@ -8,6 +8,7 @@
 #include "app/SkinFramework.h"
 #include "app/WindowPointer.h"
 #include "lists/FilesListDrag.h"
+#include "lists/ListFormatDialog.h"
 #include "platform/ListPointer.h"
 
 #include <QRect>
@@ -62,7 +63,8 @@ private:
     void openOnScreen();
     void connectCommands();
     void connectListGestures();
-    void runCommand(const std::function<void(CommandContext&)>& command);
+    void runCommand(const std::function<void(CommandContext&)>& command,
+                    ListFileTypes types = ListFileTypes::None);
     void applySkin();
     void loadCustomPointer();
 
@@ -72,6 +74,7 @@ private:
     std::map<int, QPushButton*> buttons_;
     std::map<int, PathListView*> lists_;
     GrowingLayout layout_;
+    ListFormatDialog listFileDialog_;
     std::unique_ptr<CommandContext> context_;
     std::unique_ptr<ListPointer> filesPointer_;
     std::unique_ptr<FilesListDrag> filesDrag_;
