@@ -254,8 +254,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
 }
 
-void MainWindow::applySkin() {
-    const std::string skinFile = platform_.applicationPath + "/x/o.cjs";
+void MainWindow::applySkin(const std::string& skinFile) {
     // Only a regular file counts as the skin: a FIFO or a device there would keep the
     // start-up waiting for it.
     if (!IsRegularFile(skinFile)) return;
@@ -269,8 +268,8 @@ void MainWindow::applySkin() {
     skin_.applyWindow(this);
 }
 
-void MainWindow::loadCustomPointer() {
-    const std::optional<QCursor> image = LoadPointerImage(platform_.applicationPath + "/HAND-M.CUR");
+void MainWindow::loadCustomPointer(const std::string& pointerFile) {
+    const std::optional<QCursor> image = LoadPointerImage(pointerFile);
     if (!image) throw RuntimeError(481, "Invalid picture");
     pointer_.setCustomCursor(*image);
 }
@@ -282,9 +281,16 @@ void MainWindow::formLoad() {
         return ctx.settings.getSetting(kSettingsApplication, kProductName, kSnapshotKey, "").empty();
     };
 
-    trap.step(100, [&] { applySkin(); });
-    if (trap.test(104, [&] { return FileIsPresent(ctx.fs, ctx.applicationPath + "/HAND-M.CUR"); }))
-        trap.step(106, [&] { loadCustomPointer(); });
+    const std::string skinFile = platform_.applicationPath + "/x/o.cjs";
+    const std::string pointerFile = ctx.applicationPath + "/HAND-M.CUR";
+    {
+        const ErrorTrap::Concerning about(trap, skinFile);
+        trap.step(100, [&] { applySkin(skinFile); });
+    }
+    if (trap.test(104, [&] { return FileIsPresent(ctx.fs, pointerFile); })) {
+        const ErrorTrap::Concerning about(trap, pointerFile);
+        trap.step(106, [&] { loadCustomPointer(pointerFile); });
+    }
     trap.step(108, [&] { OpenHomePageAtRandom(platform_.random, ctx.shell); });
     if (trap.test(108, snapshotIsEmpty)) trap.step(108, [&] { RecordSampleFiles(ctx); });
     if (trap.test(124, snapshotIsEmpty)) trap.step(124, [&] { RecordSampleFiles(ctx); });

@@ -65,8 +65,8 @@ private:
     void connectListGestures();
     void runCommand(const std::function<void(CommandContext&)>& command,
                     ListFileTypes types = ListFileTypes::None);
-    void applySkin();
-    void loadCustomPointer();
+    void applySkin(const std::string& skinFile);
+    void loadCustomPointer(const std::string& pointerFile);
 
     Platform platform_;
     WindowPointer pointer_;

@@ -185,6 +185,7 @@ public:
             folder.present = answer.present;
             if (!folder.present || folder.path.size() >= kPathLimit) continue;
             with_.yield.yield();
+            const ErrorTrap::Concerning about(trap_, folder.path);
             if (!dropRule) {
                 folder.entry = trap_.test(kEntryTest, mayEnter) ? Test::Passed : Test::Refused;
             } else {
@@ -232,6 +233,7 @@ public:
             bool kept = folder.entry == Test::Passed;
             if (folder.entry == Test::NotMade || folder.entry == Test::Failed) {
                 with_.yield.yield();
+                const ErrorTrap::Concerning about(trap_, folder.path);
                 kept = trap_.test(kMergeTest, [&] { return mayEnter(folder.path); });
             }
             if (kept) trap_.step(kMergeAppend, [&] { out.push_back(std::move(folder)); });

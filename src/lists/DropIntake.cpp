@@ -55,6 +55,7 @@ void TakeInFolder(CommandContext& ctx, ErrorTrap& trap, const std::string& dropp
         ctx.yield.yield();
         const std::string folder = entry.path.substr(0, entry.path.size() - 1);
         std::vector<std::string> found;
+        const ErrorTrap::Concerning about(trap, folder);
         if (!Completes(trap, 110, [&] {
                 // Names hold no "/", so normalising the folder's part once normalises every
                 // path joined to it.
@@ -79,7 +80,10 @@ void TakeInDrop(CommandContext& ctx, const std::vector<std::string>& paths) {
     ErrorTrap trap(tags::ListView1OLEDragDrop, ctx.reporter);
     for (const std::string& path : paths) {
         bool isFolder = false;
-        if (!Completes(trap, 100, [&] { isFolder = IsDroppedFolder(ctx.fs, path); })) continue;
+        {
+            const ErrorTrap::Concerning about(trap, path);
+            if (!Completes(trap, 100, [&] { isFolder = IsDroppedFolder(ctx.fs, path); })) continue;
+        }
         if (isFolder) TakeInFolder(ctx, trap, path);
         else trap.step(102, [&] { ctx.files.append(path); });
     }

@@ -5,6 +5,10 @@
 
 namespace tally {
 
+std::string DescriptionNaming(const std::string& description, const std::string& path) {
+    return description + ": " + path;
+}
+
 RuntimeError systemError(int err) {
     int number = errnum::PathFileAccess;
     if (err == EACCES || err == EPERM) number = errnum::PermissionDenied;

@@ -31,6 +31,10 @@ private:
     int number_;
 };
 
+/// A failure's description that names the one file or folder it concerns, as a report
+/// shows it: "REASON: PATH".
+std::string DescriptionNaming(const std::string& description, const std::string& path);
+
 /// A RuntimeError for a failed system call: EACCES/EPERM become 70, ENOENT/ENOTDIR 76,
 /// anything else 75; the description is strerror(err).
 RuntimeError systemError(int err);

@@ -386,7 +386,8 @@ TEST(FormLoad, EachFailingStepGetsItsOwnReportAndStartUpGoesOn) {
     const std::string tag = "in Lorvane_Tally_Desk_Marked2021/08/31.Form1.Form_Load ";
     const std::string request = "\r\rPlease email screenshot of this message to support@quorvanta.example";
     EXPECT_EQ(messages.texts(), (Texts{
-                                    "Invalid picture\r\n" + tag + "at line 106" + request,
+                                    "Invalid picture: " + tree.path("HAND-M.CUR") + "\r\n" + tag +
+                                        "at line 106" + request,
                                     "Settings unreadable\r\n" + tag + "at line 108" + request,
                                     "Settings unreadable\r\n" + tag + "at line 124" + request,
                                 }));
@@ -447,11 +448,13 @@ TEST(FormLoad, ProgramFilesAndSettingsThatAreNoRegularFilesNeverHoldStartUp) {
     EXPECT_EQ(window.palette().color(QPalette::Window), QColor(Qt::white));
     const Texts shown = fakes.messages.texts();
     ASSERT_EQ(shown.size(), 3u);
-    EXPECT_EQ(shown[0].rfind("Invalid picture\r\n", 0), 0u);
+    EXPECT_EQ(shown[0].rfind("Invalid picture: " + program.path("HAND-M.CUR") + "\r\n", 0), 0u);
     const std::pair<std::string, std::string> storing[] = {{shown[1], "at line 108"},
                                                              {shown[2], "at line 124"}};
     for (const auto& [message, line] : storing) {
-        EXPECT_NE(message.find("settings file"), std::string::npos) << message;
+        EXPECT_EQ(message.rfind("The settings file is not a readable regular file: " +
+                                    config.path("Quorvanta/Lorvane Tally Desk.ini") + "\r\n", 0),
+                  0u) << message;
         EXPECT_NE(message.find(line), std::string::npos) << message;
     }
     struct stat st;

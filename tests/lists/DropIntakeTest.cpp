@@ -162,9 +162,9 @@ TEST(TakeInDrop, APathThatFailsIsReportedAndTheDropGoesOn) {
     ASSERT_EQ(desk.messages.shown.size(), 2u);
     EXPECT_EQ(desk.messages.shown[0].caption, "Application Error");
     EXPECT_EQ(desk.messages.shown[0].text.substr(0, desk.messages.shown[0].text.find("\r\r")),
-              std::string("No such file or directory\r\n") + kDropTag + "at line 100");
+              "No such file or directory: " + tree.path("gone") + "\r\n" + kDropTag + "at line 100");
     EXPECT_EQ(desk.messages.shown[1].text.substr(0, desk.messages.shown[1].text.find("\r\r")),
-              std::string("attributes refused\r\n") + kDropTag + "at line 110");
+              "attributes refused: " + tree.path("A/Sub") + "\r\n" + kDropTag + "at line 110");
 }
 
 TEST(TakeInDrop, AFolderThatCannotBeListedAddsNothingAndSaysNothing) {
@@ -187,7 +187,7 @@ TEST(TakeInDrop, AFolderTheWalkKeptButCouldNotListIsReportedWhenItsFilesAreAsked
     EXPECT_EQ(Drop(desk, {tree.path("A"), tree.path("B")}), Texts{tree.path("B/b.txt")});
     ASSERT_EQ(desk.messages.shown.size(), 1u);
     EXPECT_EQ(desk.messages.shown[0].text.substr(0, desk.messages.shown[0].text.find("\r\r")),
-              std::string("listing refused\r\n") + kDropTag + "at line 110");
+              "listing refused: " + tree.path("A") + "\r\n" + kDropTag + "at line 110");
 }
 
 TEST(TakeInDrop, ClearingTheListDuringTheDropKeepsWhatComesAfter) {
