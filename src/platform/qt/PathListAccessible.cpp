@@ -8,12 +8,11 @@
 namespace tally {
 namespace {
 
-// Child 0 of a list: its column header.
-class HeaderAccessible : public QAccessibleInterface {
+// A child of a list: a leaf that belongs to the list's window, with nothing below it.
+class ListChildAccessible : public QAccessibleInterface {
 public:
-    explicit HeaderAccessible(PathListView* view) : view_(view) {}
+    explicit ListChildAccessible(PathListView* view) : view_(view) {}
 
-    bool isValid() const override { return view_; }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_); }
@@ -22,9 +21,20 @@ public:
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QAccessibleInterface* focusChild() const override { return nullptr; }
+    void setText(QAccessible::Text, const QString&) override {}
+
+protected:
+    QPointer<PathListView> view_;
+};
+
+// Child 0 of a list: its column header.
+class HeaderAccessible : public ListChildAccessible {
+public:
+    using ListChildAccessible::ListChildAccessible;
+
+    bool isValid() const override { return view_; }
     QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
     QAccessible::State state() const override { return {}; }
-    void setText(QAccessible::Text, const QString&) override {}
     QString text(QAccessible::Text t) const override {
         if (!view_ || t != QAccessible::Name) return {};
         return view_->model()->headerData(0, Qt::Horizontal).toString();
@@ -34,27 +44,15 @@ public:
         const QHeaderView* header = view_->header();
         return QRect(header->mapToGlobal(QPoint(0, 0)), header->size());
     }
-
-private:
-    QPointer<PathListView> view_;
 };
 
 // Child k of a list: entry k, read as its path.
-class EntryAccessible : public QAccessibleInterface {
+class EntryAccessible : public ListChildAccessible {
 public:
-    EntryAccessible(PathListView* view, int row) : view_(view), row_(row) {}
+    EntryAccessible(PathListView* view, int row) : ListChildAccessible(view), row_(row) {}
 
     bool isValid() const override { return view_ && row_ < view_->model()->rowCount(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* focusChild() const override { return nullptr; }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
-    void setText(QAccessible::Text, const QString&) override {}
 
     QString text(QAccessible::Text t) const override {
         if (!isValid() || t != QAccessible::Name) return {};
@@ -83,7 +81,6 @@ public:
 private:
     QModelIndex index() const { return view_->model()->index(row_, 0); }
 
-    QPointer<PathListView> view_;
     int row_;
 };
 

@@ -150,24 +150,32 @@ class Program:
         shutil.rmtree(self.home, ignore_errors=True)
 
 
+def top_levels(pid):
+    """The accessible top-level windows of the program with process id `pid`."""
+    import pyatspi
+    found = []
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        try:
+            if app is None or app.get_process_id() != pid:
+                continue
+        except Exception:  # an application that went away meanwhile
+            continue
+        found += [w for w in (app.getChildAtIndex(k) for k in range(app.childCount)) if w is not None]
+    return found
+
+
+def top_level(pid, title):
+    """The program's accessible top-level window of that title, or None."""
+    return next((w for w in top_levels(pid) if w.name == title), None)
+
+
 def accessible_window(pid, timeout=20.0):
     """The window's top-level accessible object, once its 18 controls are there."""
-    import pyatspi
-
     def find():
-        desktop = pyatspi.Registry.getDesktop(0)
-        for i in range(desktop.childCount):
-            app = desktop.getChildAtIndex(i)
-            try:
-                if app is None or app.get_process_id() != pid:
-                    continue
-            except Exception:
-                continue
-            for k in range(app.childCount):
-                window = app.getChildAtIndex(k)
-                if window is not None and window.name == WINDOW_TITLE and window.childCount == 18:
-                    return window
-        return None
+        window = top_level(pid, WINDOW_TITLE)
+        return window if window is not None and window.childCount == 18 else None
 
     return wait_for("the window's accessible tree", find, timeout)
 

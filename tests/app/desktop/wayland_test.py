@@ -2,7 +2,10 @@
 window on QT_QPA_PLATFORM=wayland, driven through AT-SPI (a headless compositor has no
 pointer or keyboard to drive it with).
 
-usage: wayland_test.py PROGRAM
+usage: wayland_test.py PROGRAM GUI_TESTS
+
+A compositor without a pointer shows no pointer, so the pointer rules are checked by the
+window's own tests of them (GUI_TESTS), run on the same compositor.
 """
 import os
 import subprocess
@@ -19,24 +22,6 @@ def press(node):
     action = node.queryAction()
     names = [action.getName(i) for i in range(action.nActions)]
     action.doAction(names.index("Press"))
-
-
-def find_box(pid):
-    """The message box the window shows now, as AT-SPI has it, or None."""
-    import pyatspi
-    desktop_ = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop_.childCount):
-        app = desktop_.getChildAtIndex(i)
-        try:
-            if app is None or app.get_process_id() != pid:
-                continue
-        except Exception:
-            continue
-        for k in range(app.childCount):
-            window = app.getChildAtIndex(k)
-            if window is not None and window.name == desktop.BOX_TITLE:
-                return window
-    return None
 
 
 def below(node):
@@ -60,7 +45,7 @@ def main():
     except ImportError:
         desktop.skip("python3-pyatspi is not installed (tools/install-deps installs it)")
     desktop.in_session(sys.argv)
-    program = sys.argv[1]
+    program, gui_tests = sys.argv[1], sys.argv[2]
     results = desktop.Results()
 
     runtime = tempfile.mkdtemp(prefix="tally-wayland-")
@@ -89,18 +74,29 @@ def main():
         results.check(len(listed) == 2, "the Folders list holds %r" % listed)
 
         press(desktop.control(window, "Start Checking"))
-        box = desktop.wait_for("the check's message", lambda: find_box(app.process.pid))
-        results.check("Done." in texts(box), "the box says %r" % texts(box))
+        def box():
+            return desktop.top_level(app.process.pid, desktop.BOX_TITLE)
+
+        done = desktop.wait_for("the check's message", box)
+        results.check("Done." in texts(done), "the box says %r" % texts(done))
         exist = desktop.entries(desktop.control(window, "Results - These exist:"))
         missing = desktop.entries(desktop.control(window, "Results - These do not exist:"))
         results.check(sorted(exist + missing) == sorted(listed),
                       "checked %r into %r and %r" % (listed, exist, missing))
-        press([n for n in below(box) if n.getRoleName() == "push button"][0])
-        desktop.wait_for("the message closed", lambda: find_box(app.process.pid) is None)
+        press([n for n in below(done) if n.getRoleName() == "push button"][0])
+        desktop.wait_for("the message closed", lambda: box() is None)
         results.check(app.process.poll() is None, "the window is still running")
         stderr = app.stderr()
         results.check("qt.qpa" not in stderr and "wayland" not in stderr.lower(),
                       "Qt's Wayland platform complained: " + stderr)
+
+        # The pointer rules: the hourglass pushed at once, the busy rule of the removal
+        # gestures, the drag pointer image over the Files list.
+        pointer_tests = subprocess.run(
+            [gui_tests, "--gtest_filter=WindowPointer.*:MainWindow.StartChecking*:MainWindow.RemovalGestures*:FilesListDragGui*"],
+            env=dict(os.environ, XDG_RUNTIME_DIR=runtime, **env), capture_output=True, text=True)
+        results.check(pointer_tests.returncode == 0 and "[  PASSED  ]" in pointer_tests.stdout,
+                      "the pointer tests on Wayland: " + pointer_tests.stdout[-2000:])
     finally:
         if app:
             app.close()
