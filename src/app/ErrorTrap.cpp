@@ -14,11 +14,6 @@ std::string ErrorReportText(const std::string& description, const std::string& t
            "Please email screenshot of this message to " + kSupportAddress;
 }
 
-void ErrorReporter::reportAbout(const std::string& path, const std::string& description,
-                                const std::string& tag, int label) {
-    report(DescriptionNaming(description, path), tag, label);
-}
-
 void MessageBoxErrorReporter::report(const std::string& description, const std::string& tag,
                                      int label) {
     messages_.show(ErrorReportText(description, tag, label), "Application Error",
@@ -40,8 +35,15 @@ std::string CurrentExceptionDescription() {
 }
 
 void ErrorTrap::reportCurrentException() {
-    if (path_) reporter_.reportAbout(*path_, CurrentExceptionDescription(), tag_, label_);
-    else reporter_.report(CurrentExceptionDescription(), tag_, label_);
+    if (!path_) {
+        reporter_.report(CurrentExceptionDescription(), tag_, label_);
+        return;
+    }
+    try {
+        RethrowAbout(*path_);
+    } catch (...) {
+        reporter_.report(CurrentExceptionDescription(), tag_, label_);
+    }
 }
 
 }  // namespace tally

@@ -14,11 +14,9 @@ class MessageBox;
 class ErrorReporter {
 public:
     virtual ~ErrorReporter() = default;
+    /// Called while the failure is the exception being handled, so a reporter may look
+    /// at it (the file or folder a RuntimeError names).
     virtual void report(const std::string& description, const std::string& tag, int label) = 0;
-    /// A failure of a step that concerns the one file or folder at `path`: by default the
-    /// description ends with it (DescriptionNaming in platform/RuntimeError.h).
-    virtual void reportAbout(const std::string& path, const std::string& description,
-                             const std::string& tag, int label);
 };
 
 /// The report's text: description, CR LF, tag, "at line ", label, CR CR, the request.
@@ -73,8 +71,9 @@ public:
     const char* tag() const { return tag_; }
 
     /// While one lives, the steps of its trap concern the one file or folder at `path`:
-    /// a failure's report names it. It lives in the procedure, around the steps, so that
-    /// it is still there when the trap reports.
+    /// a failure that names no path of its own is reported as one about it (RethrowAbout).
+    /// It lives in the procedure, around the steps, so that it is still there when the
+    /// trap reports.
     ///
     ///     const ErrorTrap::Concerning about(trap, name);
     ///     trap.step(130, [&] { file = ctx.fs.replaceFile(name); });

@@ -112,11 +112,6 @@ public:
                          bool verbose)
         : console_(console), subject_(subject), failures_(failures), verbose_(verbose) {}
     void report(const std::string& description, const std::string& tag, int label) override;
-    /// The line's subject, the option's argument, names the file already.
-    void reportAbout(const std::string&, const std::string& description, const std::string& tag,
-                     int label) override {
-        report(description, tag, label);
-    }
     /// Writes the count of repeats left unshown, if any.
     void flush();
 

@@ -59,16 +59,19 @@ TEST(ErrorTrap, AFailureOfStepsConcerningOnePathNamesItAtTheEndOfTheDescription)
             const ErrorTrap::Concerning inner(trap, folder);
             trap.test(104, []() -> bool { throw RuntimeError(70, "Permission denied"); });
         }
-        trap.step(106, [] { throw std::bad_alloc(); });
+        // A failure that names its own path keeps it; one that is about no file keeps none.
+        trap.step(106, [] { throw RuntimeError(75, "Input/output error", "/srv/out dir/"); });
+        trap.step(108, [] { throw std::bad_alloc(); });
     }
-    trap.step(108, [] { throw RuntimeError(5, "Invalid call"); });
+    trap.step(110, [] { throw RuntimeError(5, "Invalid call"); });
 
     const std::vector<std::string> expected = {
         "No such file or directory\r\ntag at line 100",
         "No such file or directory: /srv/out dir/results.txt\r\ntag at line 102",
         "Permission denied: /srv/in/\r\ntag at line 104",
-        "Out of memory: /srv/out dir/results.txt\r\ntag at line 106",
-        "Invalid call\r\ntag at line 108",
+        "Input/output error: /srv/out dir/\r\ntag at line 106",
+        "Out of memory\r\ntag at line 108",
+        "Invalid call\r\ntag at line 110",
     };
     ASSERT_EQ(messages.shown.size(), expected.size());
     for (std::size_t k = 0; k < expected.size(); ++k) {

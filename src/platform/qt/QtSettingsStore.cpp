@@ -63,9 +63,8 @@ void QtSettingsStore::saveSetting(const std::string& application, const std::str
                                   const std::string& key, const std::string& value) {
     const QString file = fileFor(application);
     // The store's own failures name its file: no step of a command concerns it.
-    const auto failure = [&file](const char* description) {
-        return RuntimeError(errnum::PathFileAccess,
-                            DescriptionNaming(description, QFile::encodeName(file).toStdString()));
+    const auto failure = [&file](const char* reason) {
+        return RuntimeError(errnum::PathFileAccess, reason, QFile::encodeName(file).toStdString());
     };
     if (Examine(file) == SettingsFile::Unusable)
         throw failure("The settings file is not a readable regular file");
