@@ -37,8 +37,12 @@ def in_session(argv):
     if not os.path.exists(launcher):
         skip("at-spi2-core is not installed (tools/install-deps installs it)")
     env = dict(os.environ, TALLY_DESKTOP_SESSION="1")
-    script = ("%s --launch-immediately & launcher=$!; \"$@\"; status=$?; "
-              "kill $launcher 2>/dev/null; exit $status") % launcher
+    # The window connects to the accessibility bus as it starts: wait until the launcher
+    # answers for it, or a loaded machine starts the window first.
+    script = ("%s --launch-immediately & launcher=$!; "
+              "for i in $(seq 100); do dbus-send --session --print-reply --dest=org.a11y.Bus "
+              "/org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 && break; sleep 0.1; done; "
+              "\"$@\"; status=$?; kill $launcher 2>/dev/null; exit $status") % launcher
     sys.exit(subprocess.call(["dbus-run-session", "--", "sh", "-c", script, "sh",
                               sys.executable] + argv, env=env))
 
