@@ -1,0 +1,106 @@
+#include "platform/SignalCleanup.h"
+
+#include "platform/FileReplacement.h"
+
+#include <cerrno>
+#include <csignal>
+#include <pthread.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+namespace tally {
+namespace {
+
+// Sent to the program as a whole: taken by the cleaning thread alone.
+constexpr int kSentSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Raised on the thread whose write caused them: a handler hands them on.
+constexpr int kRaisedSignals[] = {SIGPIPE, SIGXFSZ};
+
+// Set once, before any handler that reads it is installed.
+pthread_t cleaner;
+
+bool Handled(int sig) {
+    struct sigaction current {};
+    return ::sigaction(sig, nullptr, &current) == 0 && current.sa_handler != SIG_IGN;
+}
+
+[[noreturn]] void CleanUpAndEnd(sigset_t signals) {
+    int sig = 0;
+    while (::sigwait(&signals, &sig) != 0) {
+    }
+    // The cleaning may wait for a file being rewritten in place; a Ctrl+C meanwhile ends
+    // the program at once, and the next save of that file finds the copy of its old content.
+    if (::sigismember(&signals, SIGINT)) {
+        ::signal(SIGINT, SIG_DFL);
+        sigset_t interrupt;
+        ::sigemptyset(&interrupt);
+        ::sigaddset(&interrupt, SIGINT);
+        ::pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);
+    }
+    EndReplacements();
+    // Ended by the signal itself, so that the caller sees which one it was.
+    ::signal(sig, SIG_DFL);
+    sigset_t only;
+    ::sigemptyset(&only);
+    ::sigaddset(&only, sig);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(sig);
+    ::_exit(128 + sig);
+}
+
+// A write to a closed pipe or past the file size limit. The thread that is rewriting a
+// file in place goes on, so that its write fails and it puts the old content back, and so
+// does one that holds what the cleaning waits for; any other thread stops here, as the
+// signal would have stopped it, while the cleaning thread ends the program.
+void HandOn(int sig) {
+    const int savedErrno = errno;
+    ::pthread_kill(cleaner, sig);
+    if (MustGoOnOnThisThread()) {
+        errno = savedErrno;
+        return;
+    }
+    sigset_t all;
+    ::sigfillset(&all);
+    for (;;) ::sigsuspend(&all);
+}
+
+}  // namespace
+
+void RemoveTemporaryFilesOnSignals() {
+    sigset_t sent;
+    sigset_t raised;
+    ::sigemptyset(&sent);
+    ::sigemptyset(&raised);
+    for (const int sig : kSentSignals)
+        if (Handled(sig)) ::sigaddset(&sent, sig);
+    for (const int sig : kRaisedSignals)
+        if (Handled(sig)) ::sigaddset(&raised, sig);
+    sigset_t both = sent;
+    for (const int sig : kRaisedSignals)
+        if (::sigismember(&raised, sig)) ::sigaddset(&both, sig);
+    if (::sigisemptyset(&both)) return;
+
+    // The cleaning thread blocks them all and waits for them; threads started later
+    // inherit the blocked set of the sent ones, so that only the cleaning thread takes them.
+    sigset_t before;
+    if (::pthread_sigmask(SIG_BLOCK, &both, &before) != 0) return;
+    try {
+        std::thread thread(CleanUpAndEnd, both);
+        cleaner = thread.native_handle();
+        thread.detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the signals end the program as before.
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        return;
+    }
+    ::pthread_sigmask(SIG_UNBLOCK, &raised, nullptr);
+    struct sigaction handOn {};
+    handOn.sa_handler = HandOn;
+    ::sigemptyset(&handOn.sa_mask);
+    handOn.sa_flags = SA_RESTART;
+    for (const int sig : kRaisedSignals)
+        if (::sigismember(&raised, sig)) ::sigaction(sig, &handOn, nullptr);
+}
+
+}  // namespace tally
