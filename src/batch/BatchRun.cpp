@@ -14,6 +14,7 @@
 #include "lists/DropIntake.h"
 #include "lists/LoadListCommands.h"
 #include "lists/TextListReader.h"
+#include "platform/DescriptorBudget.h"
 #include "platform/FileSystem.h"
 #include "platform/MousePointer.h"
 
@@ -88,6 +89,12 @@ public:
     }
 
     int operator()() {
+        // Each question in flight may hold a descriptor: more than the open-file limit
+        // leaves room for would end in failures, not in speed.
+        if (const unsigned most = DescriptorBudget::shared().widthCap();
+            options_.jobs > 0 && static_cast<unsigned>(options_.jobs) > most && !options_.quiet)
+            console_.line("tally-check: --jobs lowered to " + std::to_string(most) +
+                          ", as many as the open-file limit leaves room for");
         if (!options_.quiet) console_.startProgress([this] { return progress(); });
         for (const IntakeStep& step : options_.intake) takeIn(step);
         subject_.clear();

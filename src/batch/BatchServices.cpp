@@ -1,6 +1,7 @@
 #include "batch/BatchServices.h"
 
 #include "batch/Console.h"
+#include "platform/RuntimeError.h"
 
 #include <exception>
 #include <new>
@@ -25,6 +26,19 @@ Failure CurrentFailure() {
     } catch (...) {
     }
     return Failure::Other;
+}
+
+// "PATH: REASON" where the failure names the file or folder it is about, as find and ls
+// say it; else the subject's prefix and the description.
+std::string ReportLine(const Subject& subject, const std::string& description) {
+    try {
+        if (const std::exception_ptr current = std::current_exception())
+            std::rethrow_exception(current);
+    } catch (const RuntimeError& e) {
+        if (!e.path().empty()) return "tally-check: " + e.path() + ": " + e.reason();
+    } catch (...) {
+    }
+    return subject.prefix() + description;
 }
 
 }  // namespace
@@ -57,7 +71,7 @@ void ConsoleErrorReporter::report(const std::string& description, const std::str
     // Every trap the stop passes through on its way out reports it again: say it once.
     const Failure failure = CurrentFailure();
     if (failure == Failure::Stopped) throw OutOfMemoryStop{};
-    std::string line = subject_.prefix() + description;
+    std::string line = ReportLine(subject_, description);
     if (failure == Failure::OutOfMemory) line += ": the run stops here";
     if (verbose_) line += " (" + std::string(tag) + "at line " + std::to_string(label) + ")";
     if (failure == Failure::OutOfMemory) {

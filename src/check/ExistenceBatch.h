@@ -5,6 +5,7 @@
 #include "platform/FileSystem.h"
 #include "platform/QuestionPool.h"
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -30,21 +31,33 @@ public:
     /// runs on the calling thread, one after another.
     explicit ExistenceBatch(FileSystem& fs, unsigned threads = 0) : fs_(fs), threads_(threads) {}
 
-    /// answers[k] becomes 1 when the test passes for paths[k], else 0. Never throws for
-    /// a path: the tests themselves never fail.
+    /// answers[k] becomes what the test says of paths[k]: present, absent or, where the
+    /// file system did not answer, could not tell. Never throws for a path; raises what
+    /// testing the batch raised (out of memory) once every question under way is done.
     void run(ExistenceTest test, const std::vector<std::string>& paths,
-             std::vector<char>& answers) {
-        start(test, paths, answers);
+             std::vector<Presence>& answers) {
+        std::vector<std::exception_ptr> failures;
+        start(test, paths, answers, failures);
         finish();
+        for (const std::exception_ptr& failure : failures)
+            if (failure) std::rethrow_exception(failure);
     }
 
     /// run() in two halves, so the caller can do other work while the workers test:
     /// start() hands the batch to them and returns at once; finish() joins in on what is
-    /// left and returns when every answer is in. Between the two, `paths` and `answers`
-    /// stay as they are and no other batch is started.
+    /// left and returns when every answer is in. Between the two, `paths`, `answers` and
+    /// `failures` stay as they are and no other batch is started. What testing paths[k]
+    /// raised (running out of memory, say) is kept in failures[k] and its answer is
+    /// absent, so that the caller can raise it in that path's turn, as asking one path
+    /// after another would.
     void start(ExistenceTest test, const std::vector<std::string>& paths,
-               std::vector<char>& answers);
+               std::vector<Presence>& answers, std::vector<std::exception_ptr>& failures);
     void finish() { spread_.finish(); }
+    /// Stops the batch under way: what no thread has begun is not asked, and this returns
+    /// once the questions under way are done, so that the paths and answers may go.
+    void cancel() { spread_.cancel(); }
+    /// Closes the folders the last batch kept open.
+    void closeFolders() { kept_.clear(); }
 
     /// How many threads shared the last batch, the caller's included.
     unsigned threads() const { return lastWidth_; }

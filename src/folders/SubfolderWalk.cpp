@@ -3,6 +3,7 @@
 #include "app/ErrorTags.h"
 #include "app/ErrorTrap.h"
 #include "check/ExistenceTests.h"
+#include "platform/DescriptorBudget.h"
 #include "platform/FileSystem.h"
 #include "platform/QuestionPool.h"
 #include "platform/RuntimeError.h"
@@ -14,7 +15,6 @@
 #include <exception>
 #include <memory>
 #include <string_view>
-#include <sys/resource.h>
 #include <unordered_map>
 
 namespace tally {
@@ -26,20 +26,24 @@ constexpr std::size_t kNameLimit = NAME_MAX;
 
 // Line labels of the routine's trapped statements, in the order in which they stand.
 enum Line : int {
+    kPresenceTest = 104,  // a given folder that the file system could not tell is there
     kEntryTest = 112,    // a folder's attributes, read and compared before it is entered
+    kListing = 116,      // a folder that could not be listed, for a reason the walk cannot pass over
     kMergeTest = 134,    // the same test on a gathered folder that was not entered
     kMergeAppend = 136,  // a gathered folder joins the collection
 };
 
 enum class Test : unsigned char { NotMade, Passed, Refused, Failed };
 
-// A folder the walk keeps open for the folders below it, counted against the walk's
-// budget of open descriptors.
+// A folder the walk keeps open for the folders below it, one of the descriptors the
+// process's budget leaves for kept folders.
 struct KeptOpen {
-    KeptOpen(std::shared_ptr<OpenFolder> folder, std::atomic<int>& count) : folder(std::move(folder)), count(count) {}
-    ~KeptOpen() { count.fetch_sub(1, std::memory_order_relaxed); }
+    explicit KeptOpen(std::shared_ptr<OpenFolder> folder) : folder(std::move(folder)) {}
+    ~KeptOpen() {
+        folder.reset();
+        DescriptorBudget::shared().releaseKept();
+    }
     std::shared_ptr<OpenFolder> folder;
-    std::atomic<int>& count;
 };
 
 struct Folder {
@@ -52,6 +56,7 @@ struct Folder {
     bool removed = false;
     Test entry = Test::NotMade;
     bool listed = false;
+    bool listingFailed = false;  // and the walk said so, where it had to
     // The files of the listing, when the caller wants them.
     std::vector<std::string> files;
     std::exception_ptr filesFailure;
@@ -62,21 +67,13 @@ using Level = std::vector<Folder>;
 // goes through the level: everything that loop may ask about the folder, each at most once.
 struct Answers {
     bool present = false;
+    int presenceError = 0;              // the file system could not tell whether it is there
     bool mayEnter = false;
     std::exception_ptr entryFailure;    // raised by the entry test
     std::exception_ptr listingFailure;  // raised by the listing
     FolderContents contents;
     std::shared_ptr<KeptOpen> open;     // the folder, kept open for those below it
 };
-
-// How many folders a walk keeps open at once for the folders below them: well inside the
-// process's descriptors, with room for the listings under way. The folders beyond it are
-// opened by their path.
-int KeepOpenBudget() {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 256;
-    return static_cast<int>(std::min<rlim_t>(256, limit.rlim_cur / 4));
-}
 
 // The last component of a folder path that ends with "/": the name its parent listed.
 std::string NameOf(const std::string& path) {
@@ -88,6 +85,17 @@ std::string NameOf(const std::string& path) {
 // How far the questions run ahead of the loop: enough to keep every question in flight
 // busy, few enough that the listings waiting for their turn stay small.
 std::size_t AheadFor(unsigned width) { return std::max<std::size_t>(8, std::size_t{width} * 4); }
+
+// What the listings asked ahead may hold at most, a folder of a million files included:
+// beyond it only the folder the loop waits for is asked.
+constexpr std::size_t kAheadBytes = std::size_t{32} << 20;
+
+std::size_t BytesHeld(const Answers& answer) {
+    std::size_t bytes = sizeof answer;
+    for (const FolderEntry& entry : answer.contents.entries) bytes += sizeof entry + entry.name.capacity();
+    for (const std::string& file : answer.contents.files) bytes += sizeof file + file.capacity();
+    return bytes;
+}
 
 // The drop rule removes the first entry of the level that equals the failing folder. That
 // is the failing folder itself unless a folder was given twice, so the index that finds it
@@ -152,7 +160,7 @@ public:
     // files as well, found as GetFolderFiles does, less those of that attribute value.
     Walk(const WalkServices& with, int filesSkipping, bool recurse)
         : with_(with), trap_(tags::GetSubDirectories2016, with.reporter), filesSkipping_(filesSkipping),
-          recurse_(recurse), keepOpenBudget_(KeepOpenBudget()) {}
+          recurse_(recurse) {}
 
     // Tests and lists every folder of one level, gathering the level below into `next`.
     // The questions are asked ahead, many at once where the file system answers that way;
@@ -161,10 +169,15 @@ public:
     void enterLevel(Level& level, bool given, Level& next) {
         if (level.empty()) return;
         const unsigned width =
-            with_.fs.allowsConcurrentTests() ? std::max(1u, with_.fs.questionsInFlight(level.front().path)) : 1;
+            with_.fs.allowsConcurrentTests()
+                ? std::clamp(with_.fs.questionsInFlight(level.front().path), 1u, DescriptorBudget::shared().widthCap())
+                : 1;
         std::vector<Answers> answers(std::min(level.size(), AheadFor(width)));
-        AskAhead ahead(level.size(), width, answers.size(),
-                       [&](std::size_t k) { ask(level[k], given, answers[k % answers.size()]); });
+        AskAhead ahead(level.size(), width, answers.size(), kAheadBytes, [&](std::size_t k) {
+            Answers& answer = answers[k % answers.size()];
+            ask(level[k], given, answer);
+            return BytesHeld(answer);
+        });
 
         FirstEqual firstEqual(level);
         // Until the first folder of the level passes the entry test, a failure is reported
@@ -183,6 +196,7 @@ public:
                 return answer.mayEnter;
             };
             folder.present = answer.present;
+            if (answer.presenceError) reportUnanswered(folder.path, answer.presenceError);
             if (!folder.present || folder.path.size() >= kPathLimit) continue;
             with_.yield.yield();
             if (!dropRule) {
@@ -192,7 +206,7 @@ public:
                     folder.entry = mayEnter() ? Test::Passed : Test::Refused;
                 } catch (...) {
                     folder.entry = Test::Failed;
-                    applyDropRule(firstEqual, folder.path);
+                    applyDropRule(firstEqual, folder.path, kEntryTest);
                     continue;
                 }
             }
@@ -219,7 +233,8 @@ public:
                     folder.listed = true;
                 }
             } catch (...) {
-                applyDropRule(firstEqual, folder.path);
+                folder.listingFailed = true;
+                applyDropRule(firstEqual, folder.path, kListing);
             }
         }
     }
@@ -246,7 +261,13 @@ private:
         answer = Answers();
         // Only this question uses the parent: it is let go when the question is answered.
         const std::shared_ptr<KeptOpen> parent = std::move(folder.parent);
-        answer.present = given ? FolderIsPresent(with_.fs, folder.path) : folder.path.size() < kPathLimit;
+        if (given) {
+            const Presence presence = PresenceOf(with_.fs, folder.path, true);
+            answer.present = presence.isPresent();
+            answer.presenceError = presence.error();
+        } else {
+            answer.present = folder.path.size() < kPathLimit;
+        }
         if (!answer.present || folder.path.size() >= kPathLimit) return;
         try {
             answer.mayEnter = mayEnter(folder.path);
@@ -254,9 +275,9 @@ private:
             answer.entryFailure = std::current_exception();
         }
         if ((!answer.mayEnter && !answer.entryFailure) || folder.throughLink) return;
-        // Folders below are opened relative to this one while the budget allows.
-        const bool keepOpen =
-            recurse_ && openFolders_.fetch_add(1, std::memory_order_relaxed) < keepOpenBudget_;
+        // Folders below are opened relative to this one while the budget allows; the
+        // folders beyond it are opened by their path.
+        const bool keepOpen = recurse_ && DescriptorBudget::shared().tryKeep();
         try {
             const OpenFolder* in = parent ? parent->folder.get() : nullptr;
             answer.contents = with_.fs.listSubfolder(folder.path, in, in ? NameOf(folder.path) : std::string(),
@@ -268,14 +289,14 @@ private:
                                             [](const FolderEntry& entry) { return entry.isDirectory && !entry.isLink; });
         if (keepOpen && answer.contents.open && hasFolders) {
             try {
-                answer.open = std::make_shared<KeptOpen>(std::move(answer.contents.open), openFolders_);
+                answer.open = std::make_shared<KeptOpen>(std::move(answer.contents.open));
                 return;
             } catch (...) {
                 // Without the record the folders below are opened by their path.
             }
         }
         answer.contents.open.reset();
-        if (recurse_) openFolders_.fetch_sub(1, std::memory_order_relaxed);
+        if (keepOpen) DescriptorBudget::shared().releaseKept();
     }
 
     // The attribute values 22 and 1046 are compared whole; the root is always entered.
@@ -286,19 +307,26 @@ private:
         return (value != 22 && value != 1046) || with_.fs.isRoot(path);
     }
 
-    // Called while the failure is being handled.
-    static void applyDropRule(FirstEqual& firstEqual, const std::string& path) {
+    // Called while the failure is being handled. A folder refused or gone is dropped in
+    // silence; any other failure (a share that stopped answering, a read error) keeps the
+    // folder and is reported with its path, so that a part of the tree left out is never
+    // taken for a part that is not there.
+    void applyDropRule(FirstEqual& firstEqual, const std::string& path, int label) {
         const int number = CurrentErrorNumber();
         if (number == errnum::PermissionDenied || number == errnum::PathNotFound)
             firstEqual.remove(path);
+        else
+            trap_.step(label, [&] { RethrowAbout(path); });
+    }
+
+    void reportUnanswered(const std::string& path, int error) {
+        trap_.step(kPresenceTest, [&] { throw systemError(error, path); });
     }
 
     const WalkServices& with_;
     ErrorTrap trap_;
     int filesSkipping_;
     bool recurse_;
-    int keepOpenBudget_;
-    std::atomic<int> openFolders_{0};  // kept open, or about to be
 };
 
 // The walk's result: the given folders not removed, then the gathered ones kept.
@@ -342,8 +370,8 @@ std::vector<WalkedFolder> WalkFoldersWithFiles(const WalkServices& with, const F
                                                bool recurse, int skipAttributes) {
     std::vector<WalkedFolder> result;
     for (Folder& folder : WalkFolders(with, folders, recurse, std::max(skipAttributes, -1)))
-        result.push_back({std::move(folder.path), folder.throughLink, folder.listed, std::move(folder.files),
-                          folder.filesFailure});
+        result.push_back({std::move(folder.path), folder.throughLink, folder.listed, folder.listingFailed,
+                          std::move(folder.files), folder.filesFailure});
     return result;
 }
 

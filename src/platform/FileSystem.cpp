@@ -1,6 +1,9 @@
 #include "platform/FileSystem.h"
 
+#include "platform/DescriptorBudget.h"
 #include "platform/QuestionPool.h"
+
+#include <cerrno>
 
 namespace tally {
 
@@ -18,15 +21,49 @@ std::vector<std::string> FileSystem::openableFiles(const std::string& folder,
     return names;
 }
 
-void FileSystem::testInFolder(bool folders, const std::string&, const std::string* paths,
-                              std::size_t count, char* answers, OpenFolders&) {
-    for (std::size_t k = 0; k < count; ++k) {
-        try {
-            answers[k] = folders ? isDirectory(paths[k]) : exists(paths[k]);
-        } catch (...) {
-            answers[k] = 0;
-        }
+void OpenFolders::keep(std::string_view folder, Entry entry) {
+    const std::lock_guard lock(mutex_);
+    if (folders_.find(folder) != folders_.end()) return;
+    if (entry.open) {
+        if (!DescriptorBudget::shared().tryKeep()) return;
+        ++opened_;
     }
+    folders_.emplace(std::string(folder), std::move(entry));
+}
+
+void OpenFolders::clear() {
+    const std::lock_guard lock(mutex_);
+    folders_.clear();
+    for (; opened_ > 0; --opened_) DescriptorBudget::shared().releaseKept();
+}
+
+bool Presence::IsAnswerAboutName(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EACCES:
+    case EPERM:
+    case EINVAL:   // a name the file system cannot hold
+    case EILSEQ:   // a name not valid in the file system's encoding
+        return true;
+    default:
+        return false;
+    }
+}
+
+Presence FileSystem::presence(const std::string& path, bool folder) {
+    try {
+        return Presence::of(folder ? isDirectory(path) : exists(path));
+    } catch (...) {
+        return Presence::absent();
+    }
+}
+
+void FileSystem::testInFolder(bool folders, const std::string&, const std::string* paths,
+                              std::size_t count, Presence* answers, OpenFolders&) {
+    for (std::size_t k = 0; k < count; ++k) answers[k] = presence(paths[k], folders);
 }
 
 FolderContents FileSystem::listFolderWithFiles(const std::string& folder, int skipAttributes) {

@@ -4,11 +4,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <pthread.h>
 #include <sched.h>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tally {
@@ -57,27 +59,27 @@ QuestionPool::State& QuestionPool::state() {
     return *poolState;
 }
 
-void QuestionPool::post(std::function<void()> task, unsigned threads) {
+bool QuestionPool::offer(std::function<void()> task, unsigned threads) {
     State& s = state();
     std::unique_lock lock(s.mutex);
-    s.tasks.push_back(std::move(task));
-    if (s.idle >= s.tasks.size() || s.threads >= threads) {
+    if (s.idle <= s.tasks.size()) {
+        if (s.threads >= threads) return false;
+        ++s.threads;
         lock.unlock();
-        s.wake.notify_one();
-        return;
-    }
-    ++s.threads;
-    lock.unlock();
-    try {
-        std::thread([this] { work(); }).detach();
-    } catch (const std::system_error&) {
-        // No thread to be had: the task waits for a worker that runs, and the caller of the
-        // job takes part itself anyway.
+        try {
+            // The new worker counts itself idle and takes the task once it is queued.
+            std::thread([this] { work(); }).detach();
+        } catch (const std::system_error&) {
+            lock.lock();
+            --s.threads;
+            return false;
+        }
         lock.lock();
-        --s.threads;
-        lock.unlock();
-        s.wake.notify_one();
     }
+    s.tasks.push_back(std::move(task));
+    lock.unlock();
+    s.wake.notify_one();
+    return true;
 }
 
 void QuestionPool::work() {
@@ -104,29 +106,46 @@ struct Spread::Job {
     std::size_t count = 0;
     std::size_t chunk = 1;
     std::atomic<std::size_t> next{0};  // the first k nobody has claimed
-    std::atomic<std::size_t> done{0};
+    std::atomic<std::size_t> done{0};  // run or passed over
+    std::atomic<bool> stopped{false};  // claimed chunks are passed over
     std::mutex mutex;
     std::condition_variable finished;
     bool waiting = false;
+    std::exception_ptr failure;        // the first, under the mutex
 
-    // Claims and runs chunks until none is left; true when this call ran the last one.
+    // Claims and runs chunks until none is left.
     void share() {
         for (;;) {
             const std::size_t first = next.fetch_add(chunk, std::memory_order_relaxed);
             if (first >= count) return;
             const std::size_t end = std::min(count, first + chunk);
-            for (std::size_t k = first; k < end; ++k) each(k);
+            try {
+                for (std::size_t k = first; k < end && !stopped.load(std::memory_order_relaxed); ++k) each(k);
+            } catch (...) {
+                std::lock_guard lock(mutex);
+                if (!failure) failure = std::current_exception();
+                stopped.store(true, std::memory_order_relaxed);
+            }
             if (done.fetch_add(end - first, std::memory_order_acq_rel) + (end - first) == count) {
                 std::lock_guard lock(mutex);
                 if (waiting) finished.notify_one();
             }
         }
     }
+
+    // Returns once every chunk is run or passed over.
+    void join() {
+        share();
+        if (done.load(std::memory_order_acquire) == count) return;
+        std::unique_lock lock(mutex);
+        waiting = true;
+        finished.wait(lock, [&] { return done.load(std::memory_order_acquire) == count; });
+    }
 };
 
 Spread::Spread() = default;
 
-Spread::~Spread() { finish(); }
+Spread::~Spread() { cancel(); }
 
 void Spread::start(std::size_t count, unsigned width, std::function<void(std::size_t)> each) {
     finish();
@@ -140,30 +159,38 @@ void Spread::start(std::size_t count, unsigned width, std::function<void(std::si
     job->chunk = std::clamp<std::size_t>(count / (std::size_t{width} * 8), 1, 64);
     job_ = job;
     for (unsigned helper = 1; helper < width; ++helper)
-        QuestionPool::shared().post([job] { job->share(); }, width - 1);
+        if (!QuestionPool::shared().offer([job] { job->share(); }, width - 1)) break;
 }
 
 void Spread::finish() {
     if (!job_) return;
-    std::shared_ptr<Job> job = std::move(job_);
-    job->share();
-    if (job->done.load(std::memory_order_acquire) == job->count) return;
-    std::unique_lock lock(job->mutex);
-    job->waiting = true;
-    job->finished.wait(lock, [&] { return job->done.load(std::memory_order_acquire) == job->count; });
+    const std::shared_ptr<Job> job = std::move(job_);
+    job->join();
+    if (job->failure) std::rethrow_exception(job->failure);
+}
+
+void Spread::cancel() {
+    if (!job_) return;
+    const std::shared_ptr<Job> job = std::move(job_);
+    job->stopped.store(true, std::memory_order_relaxed);
+    job->join();
 }
 
 // ---------------------------------------------------------------------------------------
 // AskAhead
 
 struct AskAhead::Job {
-    std::function<void(std::size_t)> ask;
+    std::function<std::size_t(std::size_t)> ask;
     std::size_t count = 0;
     std::size_t ahead = 1;
+    std::size_t budget = 0;
     unsigned helpers = 0;           // workers wanted besides the caller
     std::mutex mutex;
     std::condition_variable answered;
     std::vector<char> done;         // ring of `ahead` slots: done[k % ahead]
+    std::vector<std::size_t> bytes;  // what each answer of the ring holds
+    std::vector<std::exception_ptr> failures;  // what ask() raised, by ring slot
+    std::size_t held = 0;           // bytes of the answers asked and not yet used
     std::size_t next = 0;           // the first k nobody has claimed
     std::size_t awaited = 0;        // the k the caller waits for or uses
     unsigned asking = 0;            // workers inside ask()
@@ -173,6 +200,24 @@ struct AskAhead::Job {
     bool stopped = false;
 
     std::size_t limit() const { return std::min(count, awaited + ahead); }
+    bool mayAskAhead() const { return next < limit() && held < budget; }
+
+    // Asks k with the lock released, and records the answer under it.
+    void askUnlocked(std::size_t k, std::unique_lock<std::mutex>& lock) {
+        std::size_t size = 0;
+        std::exception_ptr failure;
+        lock.unlock();
+        try {
+            size = ask(k);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        done[k % ahead] = 1;
+        bytes[k % ahead] = size;
+        failures[k % ahead] = failure;
+        held += size;
+    }
 
     // A worker stays with the job until every question is claimed, and waits for room when
     // the loop lags behind: posting a worker again for every answer taken would cost a
@@ -181,19 +226,16 @@ struct AskAhead::Job {
         std::unique_lock lock(mutex);
         for (;;) {
             if (stopped || next >= count) break;
-            if (next >= limit()) {
+            if (!mayAskAhead()) {
                 ++waitingForRoom;
-                room.wait(lock, [&] { return stopped || next < limit(); });
+                room.wait(lock, [&] { return stopped || next >= count || mayAskAhead(); });
                 --waitingForRoom;
                 continue;
             }
             const std::size_t k = next++;
             ++asking;
-            lock.unlock();
-            ask(k);
-            lock.lock();
+            askUnlocked(k, lock);
             --asking;
-            done[k % ahead] = 1;
             if (waiting) answered.notify_all();
         }
         if (stopped && asking == 0) answered.notify_all();
@@ -201,22 +243,25 @@ struct AskAhead::Job {
 
     // Called under the lock once the loop has moved on.
     void makeRoom() {
-        if (waitingForRoom > 0 && next < limit()) room.notify_one();
+        if (waitingForRoom > 0 && mayAskAhead()) room.notify_all();
     }
 };
 
-AskAhead::AskAhead(std::size_t count, unsigned width, std::size_t ahead,
-                   std::function<void(std::size_t)> ask)
+AskAhead::AskAhead(std::size_t count, unsigned width, std::size_t ahead, std::size_t budget,
+                   std::function<std::size_t(std::size_t)> ask)
     : job_(std::make_shared<Job>()) {
     Job& job = *job_;
     job.ask = std::move(ask);
     job.count = count;
     job.helpers = width > 1 ? width - 1 : 0;
     job.ahead = std::max<std::size_t>(ahead, 1);
+    job.budget = std::max<std::size_t>(budget, 1);
     job.done.assign(job.ahead, 0);
+    job.bytes.assign(job.ahead, 0);
+    job.failures.assign(job.ahead, nullptr);
     const std::size_t workers = std::min<std::size_t>(job.helpers, count > 1 ? count - 1 : 0);
     for (std::size_t w = 0; w < workers; ++w)
-        QuestionPool::shared().post([job = job_] { job->work(); }, job.helpers);
+        if (!QuestionPool::shared().offer([job = job_] { job->work(); }, job.helpers)) break;
 }
 
 AskAhead::~AskAhead() {
@@ -232,18 +277,19 @@ AskAhead::~AskAhead() {
 void AskAhead::await(std::size_t k) {
     Job& job = *job_;
     std::unique_lock lock(job.mutex);
+    // The answer before k is used up: its bytes no longer count.
+    if (k > 0) {
+        job.held -= job.bytes[(k - 1) % job.ahead];
+        job.bytes[(k - 1) % job.ahead] = 0;
+    }
     job.awaited = k;
     job.makeRoom();
     while (!job.done[k % job.ahead]) {
-        if (job.next < job.limit()) {
-            // Nobody has taken up k, or a worker is on it and a later one is free: this
-            // thread asks too instead of only waiting, so that on a local disk the caller's
-            // core works as well.
-            const std::size_t j = job.next++;
-            lock.unlock();
-            job.ask(j);
-            lock.lock();
-            job.done[j % job.ahead] = 1;
+        // Nobody has taken up k, or a worker is on it and a later one may be asked: this
+        // thread asks too instead of only waiting, so that on a local disk the caller's
+        // core works as well.
+        if (job.next == k || job.mayAskAhead()) {
+            job.askUnlocked(job.next++, lock);
             continue;
         }
         job.waiting = true;
@@ -253,6 +299,8 @@ void AskAhead::await(std::size_t k) {
     // The caller uses k's answer until it awaits k + 1, so k + ahead, which takes the same
     // place, is not asked before then.
     job.done[k % job.ahead] = 0;
+    if (std::exception_ptr failure = std::exchange(job.failures[k % job.ahead], nullptr))
+        std::rethrow_exception(failure);
 }
 
 }  // namespace tally

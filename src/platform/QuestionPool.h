@@ -26,10 +26,11 @@ class QuestionPool {
 public:
     static QuestionPool& shared();
 
-    /// Runs `task` on a worker, starting one when none is free and fewer than `threads`
-    /// run. When no thread can be started the task waits for a busy one; the jobs below
-    /// never depend on that, as their caller takes part itself.
-    void post(std::function<void()> task, unsigned threads);
+    /// Hands `task` to a worker that is idle, or to one it starts while fewer than
+    /// `threads` run; false, and nothing queued, when neither can be had. The jobs below
+    /// then do that share of the work on the calling thread, so a task never waits in a
+    /// queue for a worker that is busy with something else.
+    bool offer(std::function<void()> task, unsigned threads);
 
     struct State;
 
@@ -42,7 +43,12 @@ private:
 /// each(k) for every k in 0..count-1, spread over up to `width` threads, the caller's
 /// included, in no particular order. start() hands the job to workers and returns at once,
 /// so the caller can do other work meanwhile; finish() joins in on what no worker has
-/// claimed yet and returns when every each(k) has returned. each() must not throw.
+/// claimed yet and returns when every each(k) has returned.
+///
+/// An exception from each() stops the job: nothing more is started, and finish() raises
+/// it on the caller's thread once the calls under way have returned. Destroying the
+/// Spread, or cancel(), stops the job the same way and raises nothing, so that what
+/// each() uses may go once the Spread is gone.
 ///
 /// A worker may itself run a Spread: the caller's own share means it never waits for a
 /// worker that has not started.
@@ -55,6 +61,7 @@ public:
 
     void start(std::size_t count, unsigned width, std::function<void(std::size_t)> each);
     void finish();
+    void cancel();
     void run(std::size_t count, unsigned width, std::function<void(std::size_t)> each) {
         start(count, width, std::move(each));
         finish();
@@ -66,16 +73,17 @@ private:
 };
 
 /// ask(k) for k = 0..count-1 asked ahead of a loop that waits for the answers in that
-/// order: up to `width` at once, less than `ahead` beyond the one awaited last, so that
-/// what the answers hold stays bounded however long the loop, and a ring of `ahead`
-/// answers (k's at k % ahead) serves: k's place is not asked again while the loop uses it,
-/// until it awaits k + 1. With width 1 every ask(k) runs on the
-/// caller's thread inside await(k), exactly one after another. ask() must not throw; it
-/// stores its answer where the loop finds it.
+/// order: up to `width` at once, less than `ahead` beyond the one awaited last, and none
+/// further once the answers not yet used hold `budget` bytes or more (ask() returns what
+/// its answer holds), so that memory stays bounded however long the loop and however
+/// large the answers. A ring of `ahead` answers (k's at k % ahead) serves: k's place is
+/// not asked again while the loop uses it, until it awaits k + 1. With width 1 every
+/// ask(k) runs on the caller's thread inside await(k), exactly one after another. ask()
+/// stores its answer where the loop finds it; an exception from it is raised by await(k).
 class AskAhead {
 public:
-    AskAhead(std::size_t count, unsigned width, std::size_t ahead,
-             std::function<void(std::size_t)> ask);
+    AskAhead(std::size_t count, unsigned width, std::size_t ahead, std::size_t budget,
+             std::function<std::size_t(std::size_t)> ask);
     /// Waits for the questions under way; those not yet asked are not asked any more.
     ~AskAhead();
     AskAhead(const AskAhead&) = delete;

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <set>
 #include <thread>
 #include <vector>
@@ -41,7 +43,7 @@ TEST(AskAhead, AsksEachOnceAndNeverFurtherAheadThanAllowed) {
         std::vector<std::size_t> ring(kAhead, kCount);
         std::set<std::thread::id> threads;
         std::size_t awaited = 0, furthest = 0;
-        AskAhead ahead(kCount, width, kAhead, [&](std::size_t k) {
+        AskAhead ahead(kCount, width, kAhead, std::size_t(-1), [&](std::size_t k) {
             {
                 std::lock_guard lock(mutex);
                 ++asked[k];
@@ -50,6 +52,7 @@ TEST(AskAhead, AsksEachOnceAndNeverFurtherAheadThanAllowed) {
             }
             ShortWait(k);
             ring[k % kAhead] = k;
+            return std::size_t{1};
         });
         for (std::size_t k = 0; k < kCount; ++k) {
             {
@@ -73,9 +76,10 @@ TEST(AskAhead, AsksEachOnceAndNeverFurtherAheadThanAllowed) {
 TEST(AskAhead, LeftEarlyAsksNothingMoreOnceGone) {
     std::atomic<int> asked{0};
     {
-        AskAhead ahead(1000, 8, 16, [&](std::size_t k) {
+        AskAhead ahead(1000, 8, 16, std::size_t(-1), [&](std::size_t k) {
             ShortWait(k);
             ++asked;
+            return std::size_t{1};
         });
         for (std::size_t k = 0; k < 10; ++k) ahead.await(k);
     }
@@ -84,6 +88,69 @@ TEST(AskAhead, LeftEarlyAsksNothingMoreOnceGone) {
     EXPECT_LE(afterwards, 10 + 16);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(asked, afterwards);
+}
+
+// No question is begun while the answers asked ahead and not yet used hold the budget or
+// more: beyond it are only the questions already under way, one per thread at most.
+TEST(AskAhead, AsksNoFurtherOnceTheAnswersHeldPassTheBudget) {
+    for (const unsigned width : {1u, 2u, 16u}) {
+        SCOPED_TRACE(width);
+        constexpr std::size_t kCount = 200, kBudget = 1000;
+        std::mutex mutex;
+        std::size_t held = 0, most = 0;
+        const auto size = [](std::size_t k) { return k % 10 == 0 ? std::size_t{900} : std::size_t{100}; };
+        AskAhead ahead(kCount, width, 64, kBudget, [&](std::size_t k) {
+            ShortWait(k);
+            std::lock_guard lock(mutex);
+            held += size(k);
+            most = std::max(most, held);
+            return size(k);
+        });
+        for (std::size_t k = 0; k < kCount; ++k) {
+            ahead.await(k);
+            ShortWait(k);
+            std::lock_guard lock(mutex);
+            held -= size(k);
+        }
+        EXPECT_LT(most, kBudget + width * 900);
+        if (width == 1) EXPECT_LE(most, 900u);
+    }
+}
+
+// What a question raises on a worker is raised where the loop awaits it, and the job is
+// over for the workers only once they have returned.
+TEST(QuestionPool, AFailureOnAWorkerReachesTheCaller) {
+    for (const unsigned width : {1u, 4u, 16u}) {
+        SCOPED_TRACE(width);
+        std::atomic<int> running{0};
+        Spread spread;
+        spread.start(500, width, [&](std::size_t k) {
+            ++running;
+            ShortWait(k);
+            --running;
+            if (k == 123) throw std::bad_alloc();
+        });
+        EXPECT_THROW(spread.finish(), std::bad_alloc);
+        EXPECT_EQ(running, 0);
+        // A Spread let go unfinished leaves nothing running either.
+        {
+            Spread dropped;
+            dropped.start(500, width, [&](std::size_t k) {
+                ++running;
+                ShortWait(k);
+                --running;
+            });
+        }
+        EXPECT_EQ(running, 0);
+
+        AskAhead ahead(50, width, 8, std::size_t(-1), [&](std::size_t k) -> std::size_t {
+            if (k == 7) throw std::runtime_error("seven");
+            return 1;
+        });
+        for (std::size_t k = 0; k < 7; ++k) ahead.await(k);
+        EXPECT_THROW(ahead.await(7), std::runtime_error);
+        ahead.await(8);
+    }
 }
 
 }  // namespace
