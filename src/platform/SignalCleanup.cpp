@@ -12,10 +12,9 @@
 namespace tally {
 namespace {
 
-// Sent to the program as a whole: taken by the cleaning thread alone.
-constexpr int kSentSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-// Raised on the thread whose write caused them: a handler hands them on.
-constexpr int kRaisedSignals[] = {SIGPIPE, SIGXFSZ};
+// Sent to the program (Ctrl+C, kill, a closed terminal, the quit key), or raised on the
+// thread whose write met a closed pipe or the file size limit.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
 
 // Set once, before any handler that reads it is installed.
 pthread_t cleaner;
@@ -49,10 +48,10 @@ bool Handled(int sig) {
     ::_exit(128 + sig);
 }
 
-// A write to a closed pipe or past the file size limit. The thread that is rewriting a
-// file in place goes on, so that its write fails and it puts the old content back, and so
-// does one that holds what the cleaning waits for; any other thread stops here, as the
-// signal would have stopped it, while the cleaning thread ends the program.
+// On any thread but the cleaning one: the signal goes to the cleaning thread, which ends
+// the program. A thread that is rewriting a file in place goes on, so that it finishes or
+// (its write failing) puts the old content back, and so does one that holds what the
+// cleaning waits for; any other thread stops here, as the signal would have stopped it.
 void HandOn(int sig) {
     const int savedErrno = errno;
     ::pthread_kill(cleaner, sig);
@@ -68,25 +67,18 @@ void HandOn(int sig) {
 }  // namespace
 
 void RemoveTemporaryFilesOnSignals() {
-    sigset_t sent;
-    sigset_t raised;
-    ::sigemptyset(&sent);
-    ::sigemptyset(&raised);
-    for (const int sig : kSentSignals)
-        if (Handled(sig)) ::sigaddset(&sent, sig);
-    for (const int sig : kRaisedSignals)
-        if (Handled(sig)) ::sigaddset(&raised, sig);
-    sigset_t both = sent;
-    for (const int sig : kRaisedSignals)
-        if (::sigismember(&raised, sig)) ::sigaddset(&both, sig);
-    if (::sigisemptyset(&both)) return;
+    sigset_t handled;
+    ::sigemptyset(&handled);
+    for (const int sig : kSignals)
+        if (Handled(sig)) ::sigaddset(&handled, sig);
+    if (::sigisemptyset(&handled)) return;
 
-    // The cleaning thread blocks them all and waits for them; threads started later
-    // inherit the blocked set of the sent ones, so that only the cleaning thread takes them.
+    // Only the cleaning thread blocks them, from its start: no other thread, and no program
+    // started later (a browser, a file manager), inherits them blocked.
     sigset_t before;
-    if (::pthread_sigmask(SIG_BLOCK, &both, &before) != 0) return;
+    if (::pthread_sigmask(SIG_BLOCK, &handled, &before) != 0) return;
     try {
-        std::thread thread(CleanUpAndEnd, both);
+        std::thread thread(CleanUpAndEnd, handled);
         cleaner = thread.native_handle();
         thread.detach();
     } catch (const std::system_error&) {
@@ -94,13 +86,13 @@ void RemoveTemporaryFilesOnSignals() {
         ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
         return;
     }
-    ::pthread_sigmask(SIG_UNBLOCK, &raised, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     struct sigaction handOn {};
     handOn.sa_handler = HandOn;
     ::sigemptyset(&handOn.sa_mask);
     handOn.sa_flags = SA_RESTART;
-    for (const int sig : kRaisedSignals)
-        if (::sigismember(&raised, sig)) ::sigaction(sig, &handOn, nullptr);
+    for (const int sig : kSignals)
+        if (::sigismember(&handled, sig)) ::sigaction(sig, &handOn, nullptr);
 }
 
 }  // namespace tally

@@ -10,10 +10,9 @@ namespace tally {
 /// back. A second SIGINT while that is waited for ends the program at once. Signals the
 /// program was started with ignored stay ignored.
 ///
-/// Call first in main(), before any other thread starts: the signals sent to the program
-/// are blocked in every thread and taken by a thread of their own, so that the cleaning
-/// runs outside a signal handler; SIGPIPE and SIGXFSZ, which strike the thread whose write
-/// caused them, are handed on to that thread.
+/// Call first in main(): a thread of its own takes the signals and cleans up outside any
+/// signal handler; on every other thread a handler hands them on to it. Nothing is left
+/// blocked for the programs the program starts.
 void RemoveTemporaryFilesOnSignals();
 
 }  // namespace tally

@@ -134,5 +134,18 @@ TEST(SignalCleanup, ASecondInterruptWhileTheCleaningWaitsEndsAtOnce) {
     EXPECT_EQ(tree.read("second-name.txt"), "fresh\n");
 }
 
+// A program the window starts (a browser, a file manager) can be told to stop as usual.
+TEST(SignalCleanup, ProgramsStartedLaterTakeTheSignalsAsUsual) {
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(sig));
+        const pid_t child = testing::StartChild([sig] {
+            StartLikeTheProgram();
+            const std::string command = "kill -" + std::to_string(sig) + " $$; exit 3";
+            ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        });
+        EXPECT_TRUE(testing::EndedBy(testing::WaitForChild(child), sig));
+    }
+}
+
 }  // namespace
 }  // namespace tally
