@@ -500,5 +500,24 @@ TEST(ReplaceFile, ARewriteStoppedByAnyExceptionPutsTheOldContentBackOrNamesItsCo
     }
 }
 
+// Where neither the file's folder nor the state folder takes a copy of the old content, a
+// rewrite in place is refused before the file is touched, rather than risk it.
+TEST(ReplaceFile, ARewriteWithNowhereToKeepTheOldContentIsRefused) {
+    TempTree tree;
+    const SaveFolders folders(tree);
+    const std::string target = tree.file("closed/out.txt", "old");
+    ::chmod(target.c_str(), 0666);
+    ::chmod(tree.path("closed").c_str(), 0755);
+    ::chmod(folders.state.c_str(), 0755);  // the user's state folder, not the user's to write
+    const std::string outcome =
+        testing::RunUnprivileged([&] { return Save(target, "fresh\r\n"); }).value_or("child failed");
+    EXPECT_EQ(outcome.substr(0, outcome.find(':', 12)), "refused 70: Permission denied") << outcome;
+    EXPECT_NE(outcome.find("no folder takes a copy of the file's earlier content"),
+              std::string::npos)
+        << outcome;
+    EXPECT_EQ(tree.read("closed/out.txt"), "old");
+    EXPECT_EQ(Leftovers(tree.root()), std::vector<std::string>());
+}
+
 }  // namespace
 }  // namespace tally
