@@ -27,20 +27,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
-#include <climits>
-#include <optional>
-#include <sys/file.h>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -270,7 +269,8 @@ public:
     }
 
 private:
-    TempFile(Folder folder, std::string name) : folder_(std::move(folder)), name_(std::move(name)) {}
+    TempFile(Folder folder, std::string name)
+        : folder_(std::move(folder)), name_(std::move(name)) {}
 
     void forgetLocked() {
         auto& temps = unfinished().temps;
@@ -719,7 +719,8 @@ std::unique_ptr<TempFile> ContentFileFor(const Folder& folder, const std::string
     int error = 0;
     if (auto beside = TempFile::create(folder, name, 0600, error)) return beside;
     if (error == ECANCELED) throw systemError(error);
-    std::unique_ptr<TempFile> elsewhere = TempFile::create(OpenTemporaryFolder(), name, 0600, error);
+    std::unique_ptr<TempFile> elsewhere =
+        TempFile::create(OpenTemporaryFolder(), name, 0600, error);
     if (!elsewhere) throw systemError(error);
     return elsewhere;
 }

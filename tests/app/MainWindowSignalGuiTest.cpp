@@ -41,7 +41,8 @@ TEST(MainWindowSignal, TerminatedMidSaveFinishesOrLeavesTheFileAndNoTemporaryFil
     };
     // More than one piece of the rewrite's copy (1 MiB).
     std::vector<std::string> entries;
-    for (int i = 0; i < 40'000; ++i) entries.push_back("/nonexistent/" + std::string(40, 'x') + std::to_string(i));
+    for (int i = 0; i < 40'000; ++i)
+        entries.push_back("/nonexistent/" + std::string(40, 'x') + std::to_string(i));
     std::string written;
     for (const std::string& entry : entries) written += entry + "\r\n";
     const std::string old(3 << 20, 'o');

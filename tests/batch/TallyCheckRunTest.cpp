@@ -182,7 +182,8 @@ TEST(TallyCheckRun, FixturesGiveTheseExactResults) {
         }
         // A safe replacement leaves no temporary file behind, whatever happened.
         for (const auto& entry : std::filesystem::directory_iterator(tree.root()))
-            EXPECT_EQ(entry.path().filename().string().find(".tally-"), std::string::npos) << entry.path();
+            EXPECT_EQ(entry.path().filename().string().find(".tally-"), std::string::npos)
+                << entry.path();
     }
 }
 

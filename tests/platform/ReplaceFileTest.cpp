@@ -509,8 +509,9 @@ TEST(ReplaceFile, ARewriteWithNowhereToKeepTheOldContentIsRefused) {
     ::chmod(target.c_str(), 0666);
     ::chmod(tree.path("closed").c_str(), 0755);
     ::chmod(folders.state.c_str(), 0755);  // the user's state folder, not the user's to write
-    const std::string outcome =
-        testing::RunUnprivileged([&] { return Save(target, "fresh\r\n"); }).value_or("child failed");
+    const std::string outcome = testing::RunUnprivileged([&] {
+                                    return Save(target, "fresh\r\n");
+                                }).value_or("child failed");
     EXPECT_EQ(outcome.substr(0, outcome.find(':', 12)), "refused 70: Permission denied") << outcome;
     EXPECT_NE(outcome.find("no folder takes a copy of the file's earlier content"),
               std::string::npos)
