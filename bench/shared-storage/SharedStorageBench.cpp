@@ -1,19 +1,32 @@
 // tally-check on a share a round trip away, against the tools people run there: a tree and
-// a list are generated, served through latencyfs (every request waits, 1 ms by default),
-// and each job is timed for tally-check and its peers in the same run, first with the
-// kernel keeping nothing (a share that revalidates every time), then with a 3 s cache of
-// entries and attributes (NFS's default).
+// a list are generated, served through a FUSE client that makes every request cost a round
+// trip, and each job is timed for tally-check and its peers in the same run.
+//
+// Two back ends serve the tree:
+// - latencyfs (the default): a pass-through of ours whose every request waits (1 ms), on
+//   many threads at once; first with the kernel keeping nothing (a share that revalidates
+//   every time), then with a 3 s cache of entries and attributes (NFS's default);
+// - sshfs: a real network client nobody here wrote, connected to an sshd of the benchmark's
+//   own through delayproxy, which holds every chunk so that a round trip costs the delay;
+//   first with sshfs's and the kernel's caches off, then at sshfs's defaults.
 //
 // Every timed run gets a fresh mount, so no run profits from what an earlier one left in
-// the kernel's caches.
+// the kernel's caches. After the timings, each job is run once more and the client killed
+// half way through, to show what tally-check reports when a share stops answering.
 //
-// Usage: SharedStorageBench [--delay-us N] [--runs N] [--long SECONDS] [--caches LIST]
-//                           [--only JOBS] [--reference-only] [--folders-per-level N] [--files N]
-//                           [--paths N]
+// Usage: SharedStorageBench [--backend latencyfs|sshfs] [--delay-us N] [--runs N] [--long SECONDS]
+//                           [--caches LIST] [--only JOBS] [--reference-only] [--no-kill | --kill-only]
+//                           [--kill-after MS] [--folders-per-level N] [--files N] [--paths N]
 // Environment: TALLY_CHECK names the tally-check to time (default: the one built here);
 //              TALLY_CHECK_ARGS adds arguments to each of its runs (split at blanks).
-// Needs /dev/fuse and the right to mount (root, or fusermount3); otherwise it says so and
-// exits 0.
+// Needs /dev/fuse and the right to mount (root, or fusermount3); sshfs also root, sshd and
+// sshfs; otherwise it says so and exits 0.
+#include "BenchProcesses.h"
+#include "LatencyfsShare.h"
+#include "Share.h"
+#include "SshServer.h"
+#include "SshfsShare.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -21,27 +34,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <fstream>
-#include <functional>
-#include <map>
+#include <memory>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
-#include <chrono>
 #include <unistd.h>
 #include <vector>
 
-#ifndef LATENCYFS_PATH
-#error "LATENCYFS_PATH must name the built latencyfs"
-#endif
 #ifndef STATLOOP_PATH
 #error "STATLOOP_PATH must name the built statloop"
+#endif
+#ifndef DELAYPROXY_PATH
+#error "DELAYPROXY_PATH must name the built delayproxy"
 #endif
 #ifndef TALLY_CHECK_PATH
 #error "TALLY_CHECK_PATH must name the built tally-check"
@@ -49,57 +58,27 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-volatile std::sig_atomic_t interruptedBy = 0;
-volatile pid_t runningChild = 0;
+using namespace bench;
 
 void onSignal(int signal) {
     interruptedBy = signal;
     if (runningChild > 0) ::kill(runningChild, SIGTERM);
 }
 
-struct Interrupted {};
-
 struct Settings {
+    std::string backend = "latencyfs";
     unsigned delayUs = 1000;
     int runs = 3;
     double longRun = 5.0;  // a first run longer than this is not repeated
-    std::vector<double> caches{0.0, 3.0};
+    std::vector<std::string> caches;  // empty: the back end's two
     std::vector<std::string> jobs{"check", "walk", "drop"};
     bool referenceOnly = false;  // time only the peer each target is set against
+    bool timed = true, killed = true;
+    std::optional<double> killAfterMs;  // default: half of the complete run
     int foldersPerLevel = 10;  // 1 + 10 + 100 + 1000 = 1,111 folders, four levels
     int files = 5000;
     int paths = 2000;
 };
-
-std::vector<std::string> splitAt(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::string part;
-    std::istringstream in(text);
-    while (std::getline(in, part, separator))
-        if (!part.empty()) parts.push_back(part);
-    return parts;
-}
-
-std::vector<std::string> splitBlanks(const char* text) {
-    std::vector<std::string> words;
-    std::istringstream in(text ? text : "");
-    std::string word;
-    while (in >> word) words.push_back(word);
-    return words;
-}
-
-std::optional<std::string> findProgram(const std::string& name) {
-    if (name.find('/') != std::string::npos)
-        return ::access(name.c_str(), X_OK) == 0 ? std::optional(name) : std::nullopt;
-    for (const auto& dir : splitAt(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin", ':')) {
-        const std::string candidate = dir + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return std::nullopt;
-}
 
 // ---------------------------------------------------------------------------------------
 // The tree and the list
@@ -147,7 +126,7 @@ void writeCheckList(const fs::path& list, const fs::path& mount, const Tree& tre
 }
 
 // ---------------------------------------------------------------------------------------
-// Processes
+// The timed programs
 
 struct Outcome {
     double seconds = 0;
@@ -155,33 +134,22 @@ struct Outcome {
     std::string firstErrorLine;
 };
 
-void throwIfInterrupted() {
-    if (interruptedBy) throw Interrupted{};
-}
-
-int waitFor(pid_t pid) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) == -1) {
-        if (errno != EINTR) return -1;
-    }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    return 128 + WTERMSIG(status);
-}
-
-// Runs argv with standard output to /dev/null and standard error to errorFile.
-Outcome run(const std::vector<std::string>& argv, const fs::path& errorFile) {
+// Starts argv with standard output to outFile (/dev/null when empty) and standard error to
+// errorFile; it is the one the signal handler stops.
+pid_t launch(const std::vector<std::string>& argv, const fs::path& outFile, const fs::path& errorFile) {
     throwIfInterrupted();
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    const auto start = Clock::now();
     const pid_t pid = ::fork();
     if (pid == -1) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
     if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // not left running should the benchmark be killed
         const int null = ::open("/dev/null", O_RDWR);
+        const int out = outFile.empty() ? null : ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(null, 0);
-        ::dup2(null, 1);
+        ::dup2(out == -1 ? null : out, 1);
         ::dup2(err == -1 ? null : err, 2);
         ::execv(args[0], args.data());
         std::fprintf(stderr, "cannot run %s: %s\n", args[0], std::strerror(errno));
@@ -189,142 +157,24 @@ Outcome run(const std::vector<std::string>& argv, const fs::path& errorFile) {
     }
     runningChild = pid;
     if (interruptedBy) ::kill(pid, SIGTERM);  // the signal came before the child was known
+    return pid;
+}
+
+Outcome finish(pid_t pid, Clock::time_point start, const fs::path& errorFile) {
     Outcome outcome;
     outcome.exitCode = waitFor(pid);
     outcome.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     runningChild = 0;
     throwIfInterrupted();
-    std::ifstream errors(errorFile);
-    std::getline(errors, outcome.firstErrorLine);
+    outcome.firstErrorLine = firstLine(errorFile);
     return outcome;
 }
 
-// ---------------------------------------------------------------------------------------
-// The mount
-
-class Mount {
-public:
-    Mount(std::string latencyfs, fs::path source, fs::path point, fs::path log, unsigned delayUs,
-          double cache)
-        : latencyfs_(std::move(latencyfs)), source_(std::move(source)), point_(std::move(point)),
-          log_(std::move(log)), delayUs_(delayUs), cache_(cache) {}
-    ~Mount() { unmount(); }
-
-    // Mounts afresh; an empty answer means mounted, otherwise why not.
-    std::string mount() {
-        unmount();
-        struct stat before {};
-        ::stat(point_.c_str(), &before);
-        const std::string options = "ro,fsname=latencyfs,stats,delay_us=" + std::to_string(delayUs_) +
-                                    ",cache=" + std::to_string(cache_) + ",negative=" + std::to_string(cache_);
-        daemon_ = ::fork();
-        if (daemon_ == -1) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-        if (daemon_ == 0) {
-            // Its own process group, so Ctrl-C reaches only the bench, which unmounts;
-            // should the bench die without unmounting, the server goes and unmounts itself.
-            ::setpgid(0, 0);
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const int null = ::open("/dev/null", O_RDWR);
-            const int err = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(err == -1 ? null : err, 2);
-            ::execl(latencyfs_.c_str(), latencyfs_.c_str(), source_.c_str(), point_.c_str(), "-f", "-o",
-                    options.c_str(), static_cast<char*>(nullptr));
-            std::fprintf(stderr, "cannot run %s: %s\n", latencyfs_.c_str(), std::strerror(errno));
-            ::_exit(127);
-        }
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (Clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(daemon_, &status, WNOHANG) == daemon_) {
-                daemon_ = 0;
-                return "latencyfs ended before the mount was up: " + firstLine(log_);
-            }
-            struct stat now {};
-            if (::stat(point_.c_str(), &now) == 0 && now.st_dev != before.st_dev) {
-                mounted_ = true;
-                return {};
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        unmount();
-        return "the mount did not come up within 10 s";
-    }
-
-    // Unmounts and waits for the server; answers the requests it counted, -1 if none.
-    long unmount() {
-        if (mounted_) {
-            const std::vector<std::string> tries =
-                findProgram("fusermount3")
-                    ? std::vector<std::string>{*findProgram("fusermount3") + " -u", *findProgram("fusermount3") + " -uz"}
-                    : std::vector<std::string>{"/bin/umount", "/bin/umount -l"};
-            for (const auto& command : tries) {
-                if (runQuietly(splitBlanks(command.c_str())) == 0) break;
-            }
-            mounted_ = false;
-        }
-        if (daemon_ > 0) {
-            const auto deadline = Clock::now() + std::chrono::seconds(5);
-            int status = 0;
-            while (::waitpid(daemon_, &status, WNOHANG) == 0) {
-                if (Clock::now() > deadline) {
-                    ::kill(daemon_, SIGKILL);
-                    ::waitpid(daemon_, &status, 0);
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-            daemon_ = 0;
-            return requestsCounted();
-        }
-        return -1;
-    }
-
-    bool mounted() const { return mounted_; }
-
-private:
-    int runQuietly(std::vector<std::string> argv) {
-        argv.push_back(point_.string());
-        std::vector<char*> args;
-        for (auto& a : argv) args.push_back(a.data());
-        args.push_back(nullptr);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            ::execv(args[0], args.data());
-            ::_exit(127);
-        }
-        return pid == -1 ? -1 : waitFor(pid);
-    }
-
-    static std::string firstLine(const fs::path& file) {
-        std::ifstream in(file);
-        std::string line;
-        std::getline(in, line);
-        return line;
-    }
-
-    long requestsCounted() const {
-        std::ifstream in(log_);
-        std::string line;
-        while (std::getline(in, line)) {
-            const auto at = line.find(" total=");
-            if (line.rfind("latencyfs requests:", 0) == 0 && at != std::string::npos)
-                return std::strtol(line.c_str() + at + 7, nullptr, 10);
-        }
-        return -1;
-    }
-
-    std::string latencyfs_;
-    fs::path source_, point_, log_;
-    unsigned delayUs_;
-    double cache_;
-    pid_t daemon_ = 0;
-    bool mounted_ = false;
-};
+// Runs argv with standard output to /dev/null and standard error to errorFile.
+Outcome run(const std::vector<std::string>& argv, const fs::path& errorFile) {
+    const auto start = Clock::now();
+    return finish(launch(argv, {}, errorFile), start, errorFile);
+}
 
 // ---------------------------------------------------------------------------------------
 // The jobs
@@ -339,12 +189,22 @@ struct Contender {
 struct Job {
     std::string name;
     std::string oursName;
-    std::vector<std::string> oursArgv;
+    std::vector<std::string> oursArgs;  // tally-check's job arguments, without the program
     int oursExit;
     std::vector<Contender> peers;
     std::string referencePeer;  // the target is a ratio to this one
     double target;
 };
+
+// tally-check with the job's arguments, then the run's own, then those the user adds.
+std::vector<std::string> tallyArgv(const std::string& tallyCheck, const std::vector<std::string>& jobArgs,
+                                   const std::vector<std::string>& runArgs, const std::vector<std::string>& userArgs) {
+    std::vector<std::string> argv{tallyCheck};
+    argv.insert(argv.end(), jobArgs.begin(), jobArgs.end());
+    argv.insert(argv.end(), runArgs.begin(), runArgs.end());
+    argv.insert(argv.end(), userArgs.begin(), userArgs.end());
+    return argv;
+}
 
 struct Timing {
     double best = 0;
@@ -365,14 +225,7 @@ Contender peer(const std::string& name, const std::string& program, std::vector<
     return c;
 }
 
-std::vector<Job> makeJobs(const std::string& tallyCheck, const std::vector<std::string>& tallyArgs,
-                          const fs::path& list, const fs::path& mount) {
-    const auto ours = [&](std::vector<std::string> args) {
-        args.insert(args.begin(), tallyCheck);
-        args.push_back("--quiet");
-        args.insert(args.end(), tallyArgs.begin(), tallyArgs.end());
-        return args;
-    };
+std::vector<Job> makeJobs(const fs::path& list, const fs::path& mount) {
     const std::string fd = findProgram("fdfind") ? "fdfind" : "fd";
     const std::string python =
         "import os, sys\n"
@@ -382,7 +235,7 @@ std::vector<Job> makeJobs(const std::string& tallyCheck, const std::vector<std::
         "print(n)\n";
     const std::string m = mount.string(), l = list.string();
     return {
-        {"check", "tally-check --files", ours({"--files", l}), 1,
+        {"check", "tally-check --files", {"--lf", "--files", l}, 1,
          {peer("C stat loop, one thread", STATLOOP_PATH, {l}),
           peer("xargs -P 64 -n 16 stat", "xargs", {"-d", "\n", "-n", "16", "-P", "64", "-a", l, "stat", "--"}, {123}),
           peer("C stat loop, 64 threads", STATLOOP_PATH, {"-j", "64", l}),
@@ -390,11 +243,11 @@ std::vector<Job> makeJobs(const std::string& tallyCheck, const std::vector<std::
           peer("Python os.path.isfile loop", fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
                {"-c", python, l})},
          "C stat loop, one thread", 0.06},
-        {"walk", "tally-check --add-folder", ours({"--add-folder", m}), 0,
+        {"walk", "tally-check --add-folder", {"--add-folder", m}, 0,
          {peer("bfs -type d", "bfs", {m, "-type", "d"}), peer("find -type d", "find", {m, "-type", "d"}),
           peer(fd + " -j 64 -t d", fd, {"-u", "-j", "64", "-t", "d", ".", m})},
          "bfs -type d", 0.3},
-        {"drop", "tally-check --drop", ours({"--drop", m}), 0,
+        {"drop", "tally-check --drop", {"--drop", m}, 0,
          {peer("find -type f", "find", {m, "-type", "f"}), peer("bfs -type f", "bfs", {m, "-type", "f"}),
           peer(fd + " -j 64 -t f", fd, {"-u", "-j", "64", "-t", "f", ".", m})},
          "find -type f", 0.2},
@@ -402,13 +255,13 @@ std::vector<Job> makeJobs(const std::string& tallyCheck, const std::vector<std::
 }
 
 // Best of a few runs, each on a fresh mount; a long first run is not repeated.
-Timing timeIt(Mount& mount, const std::vector<std::string>& argv, const std::vector<int>& expectedExits,
+Timing timeIt(Share& share, const std::vector<std::string>& argv, const std::vector<int>& expectedExits,
               const Settings& settings, const fs::path& errorFile) {
     Timing timing;
     for (int i = 0; i < settings.runs; ++i) {
-        if (const std::string why = mount.mount(); !why.empty()) throw std::runtime_error("remount: " + why);
+        if (const std::string why = share.mount(); !why.empty()) throw std::runtime_error("remount: " + why);
         const Outcome outcome = run(argv, errorFile);
-        const long requests = mount.unmount();
+        const long requests = share.unmount();
         throwIfInterrupted();
         if (std::find(expectedExits.begin(), expectedExits.end(), outcome.exitCode) == expectedExits.end()) {
             timing.note = "exit " + std::to_string(outcome.exitCode) +
@@ -424,12 +277,122 @@ Timing timeIt(Mount& mount, const std::vector<std::string>& argv, const std::vec
     return timing;
 }
 
-std::string cacheLabel(double cache) {
-    if (cache == 0) return "cache off";
-    char text[32];
-    std::snprintf(text, sizeof text, "cache %g s", cache);
-    return text;
+// ---------------------------------------------------------------------------------------
+// The client killed mid-run
+
+std::vector<std::string> readLines(const fs::path& file) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // results end their lines with CR LF
+        lines.push_back(line);
+    }
+    return lines;
 }
+
+// Paths of the mount listed as missing that the tree served does hold.
+std::size_t missingYetThere(const std::vector<std::string>& missing, const fs::path& mount, const fs::path& source) {
+    const std::string prefix = mount.string() + "/";
+    std::size_t there = 0;
+    for (const auto& path : missing) {
+        struct stat st {};
+        const std::string local =
+            path == mount.string() ? source.string()
+            : path.rfind(prefix, 0) == 0 ? (source / path.substr(prefix.size())).string()
+                                        : std::string();
+        if (!local.empty() && ::stat(local.c_str(), &st) == 0) ++there;
+    }
+    return there;
+}
+
+// Runs the job once whole, for its time and outputs, then again with the client killed
+// half way through, and shows what tally-check made of it. Half way is half the requests
+// where the client's log tells them as they go (a busy machine stretches the time, not the
+// count), else half the time.
+void killCase(Share& share, const Job& job, const std::vector<std::string>& argv, const Settings& settings,
+              const fs::path& scratch, const fs::path& source, const std::string& client) {
+    const fs::path exist = scratch / "kill-exist.txt", missing = scratch / "kill-missing.txt",
+                   errors = scratch / "kill-stderr.txt";
+    std::vector<std::string> full = argv;
+    for (const std::string& a : {std::string("--exist=") + exist.string(), "--missing=" + missing.string()})
+        full.push_back(a);
+
+    if (const std::string why = share.mount(); !why.empty()) throw std::runtime_error("remount: " + why);
+    const Outcome whole = run(full, errors);
+    const long wholeRequests = share.unmount();
+    const std::uintmax_t wholeLog = share.logSize();
+    const std::size_t wholeExist = readLines(exist).size(), wholeMissing = readLines(missing).size();
+
+    const bool byCount = !settings.killAfterMs && share.logsEachRequest() && wholeLog > 0;
+    const double afterMs = settings.killAfterMs.value_or(std::max(10.0, whole.seconds * 1000 / 2));
+    if (const std::string why = share.mount(); !why.empty()) throw std::runtime_error("remount: " + why);
+    fs::remove(exist);
+    fs::remove(missing);
+    const auto start = Clock::now();
+    const pid_t pid = launch(full, {}, errors);
+    // Bounded: the kill comes at afterMs or half the log, and tally-check gets two minutes
+    // past afterMs either way.
+    const auto killAt = start + std::chrono::microseconds(static_cast<long>(afterMs * 1000));
+    const auto deadline = killAt + std::chrono::minutes(2);
+    bool ended = false, killed = false;
+    double killedAtMs = 0;
+    int status = 0;
+    while (!ended && Clock::now() < deadline) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            break;
+        }
+        if (!killed && (byCount ? share.logSize() >= wholeLog / 2 : Clock::now() >= killAt)) {
+            share.killClient();
+            killed = true;
+            killedAtMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        }
+        if (interruptedBy) {
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+    runningChild = 0;
+    const long requests = share.unmount();
+    throwIfInterrupted();
+    const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+
+    const auto missingLines = readLines(missing), errorLines = readLines(errors);
+    std::printf("%-7s %s\n", job.name.c_str(), job.oursName.c_str());
+    std::printf("        whole run: %.3f s, exit %d%s; %zu paths in --exist, %zu in --missing\n", whole.seconds,
+                whole.exitCode,
+                wholeRequests >= 0 ? (", " + std::to_string(wholeRequests) + " requests").c_str() : "", wholeExist,
+                wholeMissing);
+    if (!killed)
+        std::printf("        it ended before the kill (exit %d, %.3f s): nothing to show\n", exitCode, seconds);
+    else
+        std::printf("        %s killed at %.0f ms%s; tally-check ended at %.3f s%s\n", client.c_str(), killedAtMs,
+                    requests >= 0 ? (", after " + std::to_string(requests) + " requests").c_str() : "", seconds,
+                    ended ? "" : " only when killed itself (2 min)");
+    if (killed) {
+        std::printf("        exit %d; %zu line(s) on standard error; %zu paths in --exist, %zu in --missing, "
+                    "%zu of those missing do exist%s\n",
+                    exitCode, errorLines.size(), readLines(exist).size(), missingLines.size(),
+                    missingYetThere(missingLines, share.point(), source),
+                    fs::exists(exist) || fs::exists(missing) ? "" : " (no output written)");
+        constexpr std::size_t kShown = 6;
+        for (std::size_t i = 0; i < errorLines.size() && i < kShown; ++i)
+            std::printf("        | %s\n", errorLines[i].c_str());
+        if (errorLines.size() > kShown) std::printf("        | ... %zu lines more\n", errorLines.size() - kShown);
+    }
+    std::fflush(stdout);
+}
+
+// ---------------------------------------------------------------------------------------
+// The run
 
 // The scratch folder goes when the bench ends, however it ends, unless something is still
 // mounted inside it.
@@ -464,14 +427,24 @@ struct Verdict {
 
 void usage(const char* program) {
     std::printf(
-        "Usage: %s [--delay-us N] [--runs N] [--long SECONDS] [--caches S,S...] [--only JOB,JOB...]\n"
-        "          [--reference-only] [--folders-per-level N] [--files N] [--paths N]\n"
-        "Times tally-check against find, bfs, fd, xargs stat, C and Python loops on a FUSE\n"
-        "pass-through that makes every request wait (1000 us by default).\n"
-        "  --caches   seconds the kernel keeps entries, attributes and missing names, 0 = off\n"
-        "             (default 0,3)\n"
+        "Usage: %s [--backend latencyfs|sshfs] [--delay-us N] [--runs N] [--long SECONDS]\n"
+        "          [--caches C,C...] [--only JOB,JOB...] [--reference-only] [--no-kill | --kill-only]\n"
+        "          [--kill-after MS] [--folders-per-level N] [--files N] [--paths N]\n"
+        "Times tally-check against find, bfs, fd, xargs stat, C and Python loops on a share whose\n"
+        "every request costs a round trip (1000 us by default), then kills the share's client in\n"
+        "the middle of each job and shows what tally-check reports.\n"
+        "  --backend  latencyfs: a FUSE pass-through that makes every request wait (default);\n"
+        "             sshfs: sshfs from an sshd of the benchmark's own on 127.0.0.1, through a\n"
+        "             proxy that holds each chunk half the delay each way (needs root, sshd, sshfs)\n"
+        "  --caches   off, seconds the kernel (and sshfs) keep entries, attributes and missing\n"
+        "             names, or default (sshfs's own defaults); default 0,3 for latencyfs and\n"
+        "             off,default for sshfs\n"
         "  --only     jobs among check, walk, drop (default all)\n"
         "  --reference-only  time only the peer each target is set against\n"
+        "  --no-kill, --kill-only  leave out the killed-client runs, or run only them (on the first\n"
+        "             cache setting)\n"
+        "  --kill-after  kill the client this many ms into the run (default: half way, by the\n"
+        "             requests sshfs's log tells, or by the time latencyfs's whole run took)\n"
         "  --folders-per-level, --files, --paths  size of the tree (10: 1,111 folders; 5000) and\n"
         "             of the list (2000)\n"
         "  --runs     best of N runs (default 3); a first run over --long seconds (5) is not repeated\n"
@@ -487,7 +460,12 @@ Settings parse(int argc, char** argv) {
             if (i + 1 >= argc) throw std::invalid_argument("option '" + arg + "' needs a value");
             return argv[++i];
         };
-        if (arg == "--delay-us") s.delayUs = static_cast<unsigned>(std::stoul(value()));
+        if (arg == "--backend") {
+            s.backend = value();
+            if (s.backend != "latencyfs" && s.backend != "sshfs")
+                throw std::invalid_argument("unknown back end '" + s.backend + "' (latencyfs, sshfs)");
+        }
+        else if (arg == "--delay-us") s.delayUs = static_cast<unsigned>(std::stoul(value()));
         else if (arg == "--runs") s.runs = std::max(1, std::stoi(value()));
         else if (arg == "--long") s.longRun = std::stod(value());
         else if (arg == "--folders-per-level") s.foldersPerLevel = std::max(1, std::stoi(value()));
@@ -500,20 +478,65 @@ Settings parse(int argc, char** argv) {
                     throw std::invalid_argument("unknown job '" + job + "' (check, walk, drop)");
         }
         else if (arg == "--reference-only") s.referenceOnly = true;
-        else if (arg == "--caches") {
-            s.caches.clear();
-            for (const auto& c : splitAt(value(), ',')) s.caches.push_back(std::stod(c));
-        } else if (arg == "--help") {
+        else if (arg == "--no-kill") s.killed = false;
+        else if (arg == "--kill-only") s.timed = false;
+        else if (arg == "--kill-after") s.killAfterMs = std::max(0.0, std::stod(value()));
+        else if (arg == "--caches") s.caches = splitAt(value(), ',');
+        else if (arg == "--help") {
             usage(argv[0]);
             std::exit(0);
         } else {
             throw std::invalid_argument("unrecognized argument '" + arg + "'");
         }
     }
+    if (!s.timed && !s.killed) throw std::invalid_argument("--no-kill and --kill-only leave nothing to run");
     return s;
 }
 
+std::vector<CacheMode> cacheModes(const Settings& settings) {
+    std::vector<std::string> names = settings.caches;
+    if (names.empty()) names = settings.backend == "sshfs" ? std::vector<std::string>{"off", "default"}
+                                                         : std::vector<std::string>{"0", "3"};
+    std::vector<CacheMode> modes;
+    for (const auto& name : names) {
+        if (name == "default" || name == "defaults") {
+            if (settings.backend != "sshfs")
+                throw std::invalid_argument("--caches default: only sshfs has defaults of its own");
+            modes.push_back({"sshfs defaults", 0, true});
+        } else {
+            const double seconds = name == "off" ? 0.0 : std::stod(name);
+            char label[48];
+            std::snprintf(label, sizeof label, seconds == 0 ? "cache off" : "cache %g s", seconds);
+            modes.push_back({label, seconds, false});
+        }
+    }
+    return modes;
+}
+
+// Why the back end cannot run here, or empty.
+std::string backendUnavailable(const Settings& settings) {
+    if (settings.backend == "sshfs") return SshServer::unavailable();
+#ifdef LATENCYFS_PATH
+    return {};
+#else
+    return "latencyfs was not built (libfuse3-dev was missing when the build was configured)";
+#endif
+}
+
+std::unique_ptr<Share> makeShare(const Settings& settings, const SshServer* server, const fs::path& scratch,
+                                 const fs::path& source, const CacheMode& cache) {
+    if (settings.backend == "sshfs")
+        return std::make_unique<SshfsShare>(*server, source, scratch / "share", scratch / "sshfs.log", cache);
+#ifdef LATENCYFS_PATH
+    return std::make_unique<LatencyfsShare>(LATENCYFS_PATH, source, scratch / "share", scratch / "latencyfs.log",
+                                            settings.delayUs, cache.seconds);
+#else
+    throw std::logic_error("latencyfs was not built");
+#endif
+}
+
 int benchmark(const Settings& settings) {
+    const std::vector<CacheMode> caches = cacheModes(settings);
     const int fuse = ::open("/dev/fuse", O_RDWR);
     if (fuse == -1) {
         std::printf("SharedStorageBench skipped: /dev/fuse unavailable (%s); it needs root or fuse access.\n",
@@ -521,6 +544,10 @@ int benchmark(const Settings& settings) {
         return 0;
     }
     ::close(fuse);
+    if (const std::string why = backendUnavailable(settings); !why.empty()) {
+        std::printf("SharedStorageBench skipped: %s.\n", why.c_str());
+        return 0;
+    }
 
     const char* chosen = std::getenv("TALLY_CHECK");
     const std::string tallyCheck = chosen && *chosen ? chosen : TALLY_CHECK_PATH;
@@ -536,74 +563,101 @@ int benchmark(const Settings& settings) {
     const Tree tree = makeTree(source, settings);
     writeCheckList(scratch / "check.txt", point, tree, settings.paths);
 
+    std::unique_ptr<SshServer> server;
+    if (settings.backend == "sshfs") {
+        server = std::make_unique<SshServer>(scratch / "ssh", DELAYPROXY_PATH, settings.delayUs);
+        if (const std::string why = server->start(); !why.empty()) {
+            std::printf("SharedStorageBench skipped: %s\n", why.c_str());
+            return 0;
+        }
+    }
+    const bool sshfs = settings.backend == "sshfs";
+    const std::string client = sshfs ? "sshfs" : "latencyfs";
+
     std::string shownArgs;
     for (const auto& a : tallyArgs) shownArgs += " " + a;
-    std::printf("Shared storage: every request waits %u us; a tree of %zu folders, four levels, with %zu files;\n"
+    std::printf("Shared storage through %s: %s %u us; a tree of %zu folders, four levels, with %zu files;\n"
                 "%d listed paths, half there (the missing ones beside a file or under a missing folder).\n"
                 "tally-check: %s%s\n"
                 "Best of %d runs (one when a run takes over %.0f s), each on a fresh mount; ratio = tally-check / peer;\n"
-                "requests = those latencyfs answered in that run (a lookup counts as a getattr).\n",
+                "%s\n",
+                sshfs ? "sshfs" : "latencyfs",
+                sshfs ? "sshd on 127.0.0.1 behind a proxy that makes every round trip take"
+                      : "every request waits",
                 settings.delayUs, tree.folders.size(), tree.files.size(), settings.paths, tallyCheck.c_str(),
-                shownArgs.c_str(), settings.runs, settings.longRun);
+                shownArgs.c_str(), settings.runs, settings.longRun,
+                sshfs ? "requests = the SFTP requests sshfs sent in that run (its debug output's count)."
+                      : "requests = those latencyfs answered in that run (a lookup counts as a getattr).");
 
+    const auto jobs = makeJobs(scratch / "check.txt", point);
+    const auto wanted = [&](const Job& job) {
+        return std::find(settings.jobs.begin(), settings.jobs.end(), job.name) != settings.jobs.end();
+    };
     std::vector<Verdict> verdicts;
-    {
-        for (const double cache : settings.caches) {
-            Mount mount(LATENCYFS_PATH, source, point, scratch / "latencyfs.log", settings.delayUs, cache);
-            if (const std::string why = mount.mount(); !why.empty()) {
-                std::printf("SharedStorageBench skipped: mounting latencyfs failed: %s\n", why.c_str());
-                break;
-            }
-            if (cache == 0) {
-                // What one round trip really costs here: the wait plus serving it, which grows
-                // when the machine is busy.
-                constexpr int kAsked = 200;
-                const auto start = Clock::now();
-                struct stat st {};
-                for (int i = 0; i < kAsked; ++i) ::stat(point.c_str(), &st);
-                const double each = std::chrono::duration<double>(Clock::now() - start).count() / kAsked;
-                std::printf("One request, asked alone: %.3f ms\n", each * 1000);
-            }
-            mount.unmount();
-            std::printf("\n== %s ==\n%-7s %-30s %9s %9s %8s  %s\n", cacheLabel(cache).c_str(), "job", "program",
-                        "time", "requests", "ratio", "");
-            for (const auto& job : makeJobs(tallyCheck, tallyArgs, scratch / "check.txt", point)) {
-                if (std::find(settings.jobs.begin(), settings.jobs.end(), job.name) == settings.jobs.end())
+    for (const CacheMode& cache : caches) {
+        if (!settings.timed) break;
+        const auto share = makeShare(settings, server.get(), scratch, source, cache);
+        if (const std::string why = share->mount(); !why.empty()) {
+            std::printf("SharedStorageBench skipped: mounting %s failed: %s\n", client.c_str(), why.c_str());
+            return 0;
+        }
+        if (cache.seconds == 0 && !cache.defaults) {
+            // What one round trip really costs here: the wait plus serving it, which grows
+            // when the machine is busy.
+            constexpr int kAsked = 200;
+            const auto start = Clock::now();
+            struct stat st {};
+            for (int i = 0; i < kAsked; ++i) ::stat(point.c_str(), &st);
+            const double each = std::chrono::duration<double>(Clock::now() - start).count() / kAsked;
+            std::printf("One request, asked alone: %.3f ms\n", each * 1000);
+        }
+        share->unmount();
+        std::printf("\n== %s ==\n%-7s %-30s %9s %9s %8s  %s\n", cache.label.c_str(), "job", "program", "time",
+                    "requests", "ratio", "");
+        for (const auto& job : jobs) {
+            if (!wanted(job)) continue;
+            const Timing ours = timeIt(*share, tallyArgv(tallyCheck, job.oursArgs, {"--quiet"}, tallyArgs),
+                                       {job.oursExit}, settings, scratch / "stderr.txt");
+            std::printf("%-7s %-30s %8.3fs %9ld %8s  %s\n", job.name.c_str(), job.oursName.c_str(), ours.best,
+                        ours.requests, "", ours.note.c_str());
+            std::fflush(stdout);
+            for (const auto& p : job.peers) {
+                if (settings.referenceOnly && p.name != job.referencePeer) continue;
+                if (p.argv.empty()) {
+                    std::printf("%-7s %-30s %9s %9s %8s  skipped: %s not installed\n", "", p.name.c_str(), "-", "-",
+                                "-", p.missingProgram.c_str());
                     continue;
-                const Timing ours = timeIt(mount, job.oursArgv, {job.oursExit}, settings, scratch / "stderr.txt");
-                std::printf("%-7s %-30s %8.3fs %9ld %8s  %s\n", job.name.c_str(), job.oursName.c_str(), ours.best,
-                            ours.requests, "", ours.note.c_str());
-                std::fflush(stdout);
-                for (const auto& p : job.peers) {
-                    if (settings.referenceOnly && p.name != job.referencePeer) continue;
-                    if (p.argv.empty()) {
-                        std::printf("%-7s %-30s %9s %9s %8s  skipped: %s not installed\n", "", p.name.c_str(), "-",
-                                    "-", "-", p.missingProgram.c_str());
-                        continue;
-                    }
-                    const Timing theirs = timeIt(mount, p.argv, p.expectedExits, settings, scratch / "stderr.txt");
-                    const double ratio = ours.best / theirs.best;
-                    std::string mark;
-                    if (p.name == job.referencePeer) {
-                        char text[64];
-                        std::snprintf(text, sizeof text, "target <= %.2f: %s", job.target,
-                                      ratio <= job.target ? "met" : "NOT MET");
-                        mark = text;
-                        verdicts.push_back({cacheLabel(cache), job.name, ratio, job.target});
-                    }
-                    if (!theirs.note.empty()) mark += (mark.empty() ? "" : "; ") + theirs.note;
-                    std::printf("%-7s %-30s %8.3fs %9ld %8.3f  %s\n", "", p.name.c_str(), theirs.best,
-                                theirs.requests, ratio, mark.c_str());
-                    std::fflush(stdout);
                 }
+                const Timing theirs = timeIt(*share, p.argv, p.expectedExits, settings, scratch / "stderr.txt");
+                const double ratio = ours.best / theirs.best;
+                std::string mark;
+                if (p.name == job.referencePeer) {
+                    char text[64];
+                    std::snprintf(text, sizeof text, "target <= %.2f: %s", job.target,
+                                  ratio <= job.target ? "met" : "NOT MET");
+                    mark = text;
+                    verdicts.push_back({cache.label, job.name, ratio, job.target});
+                }
+                if (!theirs.note.empty()) mark += (mark.empty() ? "" : "; ") + theirs.note;
+                std::printf("%-7s %-30s %8.3fs %9ld %8.3f  %s\n", "", p.name.c_str(), theirs.best, theirs.requests,
+                            ratio, mark.c_str());
+                std::fflush(stdout);
             }
         }
+    }
+    if (settings.killed && !caches.empty()) {
+        const auto share = makeShare(settings, server.get(), scratch, source, caches.front());
+        std::printf("\n== %s killed (SIGKILL) mid-run, %s ==\n", client.c_str(), caches.front().label.c_str());
+        for (const auto& job : jobs)
+            if (wanted(job))
+                killCase(*share, job, tallyArgv(tallyCheck, job.oursArgs, {}, tallyArgs), settings, scratch, source,
+                         client);
     }
     if (!verdicts.empty()) {
         std::printf("\nTargets (tally-check / reference peer): check <= 0.06 x one-thread C loop, walk <= 0.3 x bfs,\n"
                     "drop <= 0.2 x find -type f; with a cache no worse than these.\n");
         for (const auto& v : verdicts)
-            std::printf("  %-12s %-6s %6.3f (target %.2f) %s\n", v.mode.c_str(), v.job.c_str(), v.ratio, v.target,
+            std::printf("  %-14s %-6s %6.3f (target %.2f) %s\n", v.mode.c_str(), v.job.c_str(), v.ratio, v.target,
                         v.ratio <= v.target ? "met" : "NOT MET");
     }
     return 0;

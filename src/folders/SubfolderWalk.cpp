@@ -168,10 +168,14 @@ public:
     // done asking them itself, reports and yields included.
     void enterLevel(Level& level, bool given, Level& next) {
         if (level.empty()) return;
-        const unsigned width =
-            with_.fs.allowsConcurrentTests()
-                ? std::clamp(with_.fs.questionsInFlight(level.front().path), 1u, DescriptorBudget::shared().widthCap())
-                : 1;
+        // Decided once, from the first folder given: asking the file system again at every
+        // level costs a lookup of every name of a deep level's path on a share.
+        if (width_ == 0)
+            width_ = with_.fs.allowsConcurrentTests()
+                         ? std::clamp(with_.fs.questionsInFlight(level.front().path), 1u,
+                                      DescriptorBudget::shared().widthCap())
+                         : 1;
+        const unsigned width = width_;
         std::vector<Answers> answers(std::min(level.size(), AheadFor(width)));
         AskAhead ahead(level.size(), width, answers.size(), kAheadBytes, [&](std::size_t k) {
             Answers& answer = answers[k % answers.size()];
@@ -327,6 +331,7 @@ private:
     ErrorTrap trap_;
     int filesSkipping_;
     bool recurse_;
+    unsigned width_ = 0;  // questions in flight, once decided
 };
 
 // The walk's result: the given folders not removed, then the gathered ones kept.

@@ -21,14 +21,38 @@ std::vector<std::string> FileSystem::openableFiles(const std::string& folder,
     return names;
 }
 
-void OpenFolders::keep(std::string_view folder, Entry entry) {
-    const std::lock_guard lock(mutex_);
-    if (folders_.find(folder) != folders_.end()) return;
-    if (entry.open) {
-        if (!DescriptorBudget::shared().tryKeep()) return;
-        ++opened_;
+bool OpenFolders::claim(std::string_view folder, Entry& entry) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (const auto it = folders_.find(folder); it != folders_.end()) {
+            entry = it->second;
+            return false;
+        }
+        if (opening_.find(folder) == opening_.end()) break;
+        answered_.wait(lock);
     }
-    folders_.emplace(std::string(folder), std::move(entry));
+    opening_.emplace(folder);
+    return true;
+}
+
+void OpenFolders::keep(std::string_view folder, Entry entry) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (const auto it = opening_.find(folder); it != opening_.end()) opening_.erase(it);
+        if (folders_.find(folder) == folders_.end() && (!entry.open || DescriptorBudget::shared().tryKeep())) {
+            if (entry.open) ++opened_;
+            folders_.emplace(std::string(folder), std::move(entry));
+        }
+    }
+    answered_.notify_all();
+}
+
+void OpenFolders::pass(std::string_view folder) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (const auto it = opening_.find(folder); it != opening_.end()) opening_.erase(it);
+    }
+    answered_.notify_all();
 }
 
 void OpenFolders::clear() {

@@ -9,7 +9,9 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <condition_variable>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tally {
@@ -87,8 +89,15 @@ public:
         entry = it->second;
         return true;
     }
+    /// find(), or else the right to open `folder`: false and `entry` filled when it is
+    /// known; true when the caller is to open it and then keep() or pass() it. Threads
+    /// that want a folder another is opening wait for that answer, so that many at once
+    /// open it once.
+    bool claim(std::string_view folder, Entry& entry);
     /// An open folder is kept while the process's descriptor budget has room for it.
     void keep(std::string_view folder, Entry entry);
+    /// Gives up a claim without keeping anything: the next to want the folder opens it.
+    void pass(std::string_view folder);
     /// Lets go of every folder, and of the descriptors they held in the budget.
     void clear();
     ~OpenFolders() { clear(); }
@@ -99,7 +108,9 @@ private:
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
     };
     mutable std::mutex mutex_;
+    std::condition_variable answered_;
     std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> folders_;
+    std::unordered_set<std::string, TextHash, std::equal_to<>> opening_;
     int opened_ = 0;  // taken from the descriptor budget
 };
 

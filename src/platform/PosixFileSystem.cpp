@@ -451,11 +451,36 @@ KeptFolder OpenKeptFolder(PosixFileSystem& fs, const std::string& folder, OpenFo
         }
         end = slash;
     }
+    // Each folder on the way is opened by one thread; the others that want it meanwhile
+    // wait for it instead of asking the same.
+    const auto step = [&](std::string_view text, const auto& open) -> int {
+        OpenFolders::Entry known;
+        if (!kept.claim(text, known)) {
+            if (!known.open) return known.failure;
+            from = std::static_pointer_cast<PosixOpenFolder>(known.open);
+            return 0;
+        }
+        Descriptor fd{open()};
+        const int failure = fd.get() < 0 ? errno : 0;
+        try {
+            if (failure == ENOENT || failure == ENOTDIR) {
+                kept.keep(text, {nullptr, failure});
+            } else if (failure == 0) {
+                from = std::make_shared<PosixOpenFolder>(fd.get());
+                fd.release();
+                kept.keep(text, {from, 0});
+            } else {
+                kept.pass(text);
+            }
+        } catch (...) {
+            kept.pass(text);
+            throw;
+        }
+        return failure;
+    };
     if (!from && absolute) {
-        const int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return {nullptr, errno};
-        from = std::make_shared<PosixOpenFolder>(fd);
-        kept.keep("", {from, 0});
+        if (const int failure = step("", [] { return ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC); }))
+            return {nullptr, failure};
     }
     while (done < folder.size()) {
         std::size_t begin = folder.find_first_not_of('/', done);
@@ -463,14 +488,10 @@ KeptFolder OpenKeptFolder(PosixFileSystem& fs, const std::string& folder, OpenFo
         std::size_t end = folder.find('/', begin);
         if (end == std::string::npos) end = folder.size();
         const std::string name = folder.substr(begin, end - begin);
-        const int fd = fs.openFolderFollowingNoLinks(from ? from->fd.get() : AT_FDCWD, name.c_str());
-        if (fd < 0) {
-            const int failure = errno;
-            if (failure == ENOENT || failure == ENOTDIR) kept.keep(std::string_view(folder).substr(0, end), {nullptr, failure});
+        const int at = from ? from->fd.get() : AT_FDCWD;
+        if (const int failure = step(std::string_view(folder).substr(0, end),
+                                     [&] { return fs.openFolderFollowingNoLinks(at, name.c_str()); }))
             return {nullptr, failure};
-        }
-        from = std::make_shared<PosixOpenFolder>(fd);
-        kept.keep(std::string_view(folder).substr(0, end), {from, 0});
         done = end;
     }
     return {from, 0};
@@ -502,6 +523,7 @@ void PosixFileSystem::testInFolder(bool folders, const std::string& folder,
         else for (std::size_t k = 0; k < count; ++k) answers[k] = presence(paths[k], folders);
         return;
     }
+    std::string withSlash;
     for (std::size_t k = 0; k < count; ++k) {
         const std::string& path = paths[k];
         // A path too long for the system is refused by it as a whole.
@@ -509,12 +531,16 @@ void PosixFileSystem::testInFolder(bool folders, const std::string& folder,
             answers[k] = presence(path, folders);
             continue;
         }
-        // The name keeps any trailing "/", which asks for a folder as it does in the path.
-        const char* const name = path.c_str() + folder.size() + 1;
-        struct stat st;
-        const bool answered = folders ? ::fstatat(at.open->fd.get(), name, &st, 0) == 0
-                                      : ::faccessat(at.open->fd.get(), name, F_OK, 0) == 0;
-        answers[k] = !answered ? Presence::failed(errno) : Presence::of(!folders || S_ISDIR(st.st_mode));
+        // The name keeps any trailing "/", which asks for a folder as it does in the path;
+        // a folder is asked with one, so that the lookup alone answers (no attributes
+        // read: on a share, one round trip instead of two).
+        const char* name = path.c_str() + folder.size() + 1;
+        if (folders && path.back() != '/') {
+            withSlash.assign(name).push_back('/');
+            name = withSlash.c_str();
+        }
+        answers[k] = ::faccessat(at.open->fd.get(), name, F_OK, 0) == 0 ? Presence::present()
+                                                                         : Presence::failed(errno);
     }
 }
 

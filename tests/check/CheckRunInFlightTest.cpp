@@ -50,5 +50,28 @@ TEST(CheckRunInFlight, AddsWhatAskingOneAtATimeAdds) {
     EXPECT_GT(mostThreads, 1u);
 }
 
+// Running out of memory on a worker is reported in the turn of each path it was asking
+// about, as asking them one at a time would, and the run goes on.
+TEST(CheckRunInFlight, AFailureOnAWorkerIsReportedInItsPathsTurn) {
+    TempTree tree;
+    std::vector<std::string> paths;
+    for (const char* folder : {"a", "b", "c"})
+        for (int k = 0; k < 40; ++k) paths.push_back(tree.file(std::string(folder) + "/f" + std::to_string(k)));
+    const auto run = [&](unsigned inFlight) {
+        InFlightDesk desk(inFlight);
+        desk.fs.share = true;
+        desk.fs.exhaustingFolders = {tree.path("b")};
+        for (const std::string& path : paths) desk.files.append(path);
+        StartChecking(desk.ctx);
+        return desk.outcome();
+    };
+    const Outcome oneAtATime = run(1);
+    ASSERT_EQ(oneAtATime.reports.size(), 40u);
+    EXPECT_EQ(oneAtATime.reports[0].substr(0, oneAtATime.reports[0].find(" | ")), "Out of memory");
+    EXPECT_EQ(oneAtATime.exist.size(), 120u);  // a failing test lets the guarded step run
+    EXPECT_EQ(oneAtATime.messages, std::vector<std::string>{"Done."});
+    for (int round = 0; round < 3; ++round) EXPECT_EQ(run(16), oneAtATime);
+}
+
 }  // namespace
 }  // namespace tally

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <new>
 #include <mutex>
 #include <random>
 #include <set>
@@ -32,7 +33,21 @@ public:
     /// tell, and a listing or attribute read fails with a RuntimeError of that number.
     std::map<std::string, int> unanswered;
 
+    /// Taken for a share: the check asks folder by folder (testInFolder).
+    bool share = false;
+    /// Folders whose testInFolder() runs out of memory.
+    std::set<std::string> exhaustingFolders;
+
     bool allowsConcurrentTests() const override { return true; }
+    bool answersOverTheWire(const std::string&) override { return share; }
+    void testInFolder(bool folders, const std::string& folder, const std::string* paths, std::size_t count,
+                      Presence* answers, OpenFolders& kept) override {
+        if (exhaustingFolders.count(folder)) {
+            asked();
+            throw std::bad_alloc();
+        }
+        PosixFileSystemByPaths::testInFolder(folders, folder, paths, count, answers, kept);
+    }
     unsigned questionsInFlight(const std::string&) override { return inFlight_; }
     bool maySetSystemAttribute() const override { return systemAttribute; }
     /// False: the walk reads no attributes, as on the real file system.
