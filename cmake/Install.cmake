@@ -179,8 +179,9 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE ${TALLY_DEBIAN_RELEASE})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.quorvanta.example/")
 # The window asks for Arial by name; Liberation Sans has the same metrics, so the fixed
-# layout fits.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation")
+# layout fits. Qt's Wayland platform lets the window run natively in a Wayland session
+# rather than through XWayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, qt6-wayland")
 find_program(TALLY_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(TALLY_DPKG_SHLIBDEPS)
   # Versioned dependencies on the Qt, C++ and C libraries the executables link.

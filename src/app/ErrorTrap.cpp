@@ -35,7 +35,15 @@ std::string CurrentExceptionDescription() {
 }
 
 void ErrorTrap::reportCurrentException() {
-    reporter_.report(CurrentExceptionDescription(), tag_, label_);
+    if (!path_) {
+        reporter_.report(CurrentExceptionDescription(), tag_, label_);
+        return;
+    }
+    try {
+        RethrowAbout(*path_);
+    } catch (...) {
+        reporter_.report(CurrentExceptionDescription(), tag_, label_);
+    }
 }
 
 }  // namespace tally

@@ -14,6 +14,8 @@ class MessageBox;
 class ErrorReporter {
 public:
     virtual ~ErrorReporter() = default;
+    /// Called while the failure is the exception being handled, so a reporter may look
+    /// at it (the file or folder a RuntimeError names).
     virtual void report(const std::string& description, const std::string& tag, int label) = 0;
 };
 
@@ -68,6 +70,27 @@ public:
     int label() const { return label_; }
     const char* tag() const { return tag_; }
 
+    /// While one lives, the steps of its trap concern the one file or folder at `path`:
+    /// a failure that names no path of its own is reported as one about it (RethrowAbout).
+    /// It lives in the procedure, around the steps, so that it is still there when the
+    /// trap reports.
+    ///
+    ///     const ErrorTrap::Concerning about(trap, name);
+    ///     trap.step(130, [&] { file = ctx.fs.replaceFile(name); });
+    class Concerning {
+    public:
+        Concerning(ErrorTrap& trap, const std::string& path) : trap_(trap), previous_(trap.path_) {
+            trap.path_ = &path;
+        }
+        ~Concerning() { trap_.path_ = previous_; }
+        Concerning(const Concerning&) = delete;
+        Concerning& operator=(const Concerning&) = delete;
+
+    private:
+        ErrorTrap& trap_;
+        const std::string* previous_;
+    };
+
     /// Reports the exception being handled with the current label; for callers that
     /// catch by themselves (a loop whose failing step ends the loop).
     void reportCurrentException();
@@ -76,6 +99,7 @@ private:
     const char* tag_;
     ErrorReporter& reporter_;
     int label_ = 0;
+    const std::string* path_ = nullptr;  ///< what the steps now concern, if one file or folder
 };
 
 /// The description of the exception being handled, for reports outside a trap.

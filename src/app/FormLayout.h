@@ -1,4 +1,4 @@
-// The main window's fixed layout, in twips, as one table.
+// The main window's layout at its default size, in twips, as one table.
 #pragma once
 
 namespace tally::layout {
@@ -44,6 +44,33 @@ inline constexpr ListPlace kLists[] = {
     {2, " Folder(s)", 120, 3810, 7800, 2070, 16},
     {4, "Results - These do not exist:", 8040, 3810, 7800, 2580, 2},
 };
+
+/// The accessible names of the buttons whose caption alone does not say which list they
+/// act on: screen readers read these, the window shows the captions.
+inline constexpr struct {
+    int number;
+    const char* name;
+} kAccessibleNames[] = {
+    {11, "Clear the Files list"},
+    {13, "Clear the Folders list"},
+    {9, "Clear the list of results that exist"},
+    {2, "Clear the list of results that do not exist"},
+    {6, "Save the results that exist as a text file"},
+    {1, "Save the results that do not exist as a text file"},
+};
+
+/// The accessible name of button `number`, or null where its caption says it all.
+constexpr const char* AccessibleName(int number) {
+    for (const auto& entry : kAccessibleNames)
+        if (entry.number == number) return entry.name;
+    return nullptr;
+}
+
+/// How far the window shrinks below its default size: every list keeps this height
+/// (a header and three entries) and this share of its default width, and the buttons
+/// narrow with their lists no further.
+inline constexpr int kMinimumListHeightTwips = 1200;
+inline constexpr double kMinimumWidthShare = 0.75;
 
 inline constexpr const char* kFilesListToolTip =
     "Drag and drop files here. Double-click item to remove it. Move | line to right and out "

@@ -29,6 +29,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 
 #include <algorithm>
@@ -55,11 +56,16 @@ QRect CentredOn(QSize window, const QRect& available) {
 }
 
 MainWindow::MainWindow(Platform platform, QWidget* parent)
-    : QWidget(parent), platform_(std::move(platform)), pointer_(*this), reporter_(platform_.messages) {
+    : QWidget(parent),
+      platform_(std::move(platform)),
+      pointer_(*this),
+      reporter_(platform_.messages),
+      listFileDialog_(platform_.dialog, platform_.settings,
+                      [this](ListFormat chosen) { context_->listFormat = chosen; }) {
     buildControls();
     context_ = std::make_unique<CommandContext>(CommandContext{
         *lists_.at(1), *lists_.at(2), *lists_.at(3), *lists_.at(4), platform_.messages,
-        platform_.dialog, platform_.folderBrowser, platform_.shell, platform_.settings,
+        listFileDialog_, platform_.folderBrowser, platform_.shell, platform_.settings,
         platform_.fs, platform_.yield, pointer_, reporter_, platform_.applicationPath,
         SetAppTitle()});
     filesPointer_ = std::make_unique<QtListPointer>(*lists_.at(1));
@@ -78,26 +84,25 @@ int MainWindow::twipsToPixels(int twips) const {
 }
 
 void MainWindow::buildControls() {
-    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(twipsToPixels(layout::kClientWidthTwips), twipsToPixels(layout::kClientHeightTwips));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(arialBold(9));
     setAutoFillBackground(true);
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
     setMouseTracking(true);
-    if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
-        move(CentredOn(size(), screen->availableGeometry()).topLeft());
 
     std::vector<std::pair<int, QWidget*>> tabOrder;
     for (const auto& place : layout::kLists) {
         auto* view = new PathListView(this);
         view->setObjectName(QStringLiteral("ListView%1").arg(place.number));
         view->setFont(arialBold(9));
-        view->setGeometry(twipsToPixels(place.left), twipsToPixels(place.top),
-                          twipsToPixels(place.width), twipsToPixels(place.height));
+        const QRect atDefault(twipsToPixels(place.left), twipsToPixels(place.top),
+                              twipsToPixels(place.width), twipsToPixels(place.height));
+        view->setGeometry(atDefault);
+        layout_.addList(view, atDefault);
+        view->setAccessibleName(QString::fromUtf8(place.header).trimmed());
         lists_[place.number] = view;
         tabOrder.emplace_back(place.tab, view);
     }
@@ -107,8 +112,12 @@ void MainWindow::buildControls() {
         auto* button = new QPushButton(QString::fromUtf8(place.caption), this);
         button->setObjectName(QStringLiteral("PushButton%1").arg(place.number));
         button->setFont(arialBold(11.25));
-        button->setGeometry(twipsToPixels(place.left), twipsToPixels(place.top),
-                            twipsToPixels(place.width), twipsToPixels(place.height));
+        const QRect atDefault(twipsToPixels(place.left), twipsToPixels(place.top),
+                              twipsToPixels(place.width), twipsToPixels(place.height));
+        button->setGeometry(atDefault);
+        layout_.addButton(button, atDefault);
+        if (const char* name = layout::AccessibleName(place.number))
+            button->setAccessibleName(QString::fromUtf8(name));
         button->setMouseTracking(true);
         button->installEventFilter(this);
         // A focused command button is pressed by Enter and Return as well as by Space.
@@ -120,9 +129,41 @@ void MainWindow::buildControls() {
               [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t i = 1; i < tabOrder.size(); ++i)
         QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
+    setMinimumSize(layout_.minimumSize(defaultSize(), twipsToPixels(layout::kMinimumListHeightTwips),
+                                       layout::kMinimumWidthShare));
+    openOnScreen();
 }
 
-void MainWindow::runCommand(const std::function<void(CommandContext&)>& command) {
+QSize MainWindow::defaultSize() const {
+    return QSize(twipsToPixels(layout::kClientWidthTwips), twipsToPixels(layout::kClientHeightTwips));
+}
+
+void MainWindow::openOnScreen() {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        resize(defaultSize());
+        return;
+    }
+    // On a screen smaller than the default window (a laptop at 150 %), the window opens
+    // as large as the screen allows, so that every control can be reached.
+    const QRect available = screen->availableGeometry();
+    const QSize size = defaultSize().boundedTo(available.size()).expandedTo(minimumSize());
+    resize(size);
+    move(CentredOn(size, available).topLeft());
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    // A window manager keeps the window at its minimum size or above; without one the
+    // controls below that size keep their places at it, cut off at the window's edge.
+    layout_.apply(defaultSize(), event->size().expandedTo(minimumSize()));
+    QWidget::resizeEvent(event);
+}
+
+void MainWindow::runCommand(const std::function<void(CommandContext&)>& command,
+                            ListFileTypes types) {
+    // Set anew for every command: one may start while another yields, and a command shows
+    // its dialog before it first yields.
+    listFileDialog_.offer(types);
     ++runningCommands_;
     command(*context_);
     --runningCommands_;
@@ -145,9 +186,14 @@ void MainWindow::connectCommands() {
         {13, ClearFoldersList},
         {14, LoadSampleFoldersCommand},
     };
-    for (const auto& [number, command] : commands)
+    for (const auto& [number, command] : commands) {
+        // The list-file commands' dialogs offer the list formats as file types.
+        const ListFileTypes types = number == 3 || number == 12 ? ListFileTypes::Load
+                                    : number == 6 || number == 1 ? ListFileTypes::Save
+                                                                 : ListFileTypes::None;
         connect(buttons_.at(number), &QPushButton::clicked, this,
-                [this, command = command] { runCommand(command); });
+                [this, command = command, types] { runCommand(command, types); });
+    }
 }
 
 void MainWindow::connectListGestures() {
@@ -157,6 +203,7 @@ void MainWindow::connectListGestures() {
     PathListView& missing = *lists_.at(4);
 
     files.hooks.doubleClick = [this, &files] { RemoveSelectedEntry(files, pointer_); };
+    files.hooks.keyDown = [this, &files](int key) { RemoveSelectedEntryOnKey(files, pointer_, key); };
     folders.hooks.doubleClick = [this, &folders] { RemoveSelectedEntry(folders, pointer_); };
     folders.hooks.keyDown = [this, &folders](int key) { RemoveSelectedEntryOnKey(folders, pointer_, key); };
     exist.hooks.click = [this, &exist] { RemoveSelectedEntry(exist, pointer_); };
@@ -208,8 +255,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
 }
 
-void MainWindow::applySkin() {
-    const std::string skinFile = platform_.applicationPath + "/x/o.cjs";
+void MainWindow::applySkin(const std::string& skinFile) {
     // Only a regular file counts as the skin: a FIFO or a device there would keep the
     // start-up waiting for it.
     if (!IsRegularFile(skinFile)) return;
@@ -223,8 +269,8 @@ void MainWindow::applySkin() {
     skin_.applyWindow(this);
 }
 
-void MainWindow::loadCustomPointer() {
-    const std::optional<QCursor> image = LoadPointerImage(platform_.applicationPath + "/HAND-M.CUR");
+void MainWindow::loadCustomPointer(const std::string& pointerFile) {
+    const std::optional<QCursor> image = LoadPointerImage(pointerFile);
     if (!image) throw RuntimeError(481, "Invalid picture");
     pointer_.setCustomCursor(*image);
 }
@@ -236,9 +282,16 @@ void MainWindow::formLoad() {
         return ctx.settings.getSetting(kSettingsApplication, kProductName, kSnapshotKey, "").empty();
     };
 
-    trap.step(100, [&] { applySkin(); });
-    if (trap.test(104, [&] { return FileIsPresent(ctx.fs, ctx.applicationPath + "/HAND-M.CUR"); }))
-        trap.step(106, [&] { loadCustomPointer(); });
+    const std::string skinFile = platform_.applicationPath + "/x/o.cjs";
+    const std::string pointerFile = ctx.applicationPath + "/HAND-M.CUR";
+    {
+        const ErrorTrap::Concerning about(trap, skinFile);
+        trap.step(100, [&] { applySkin(skinFile); });
+    }
+    if (trap.test(104, [&] { return FileIsPresent(ctx.fs, pointerFile); })) {
+        const ErrorTrap::Concerning about(trap, pointerFile);
+        trap.step(106, [&] { loadCustomPointer(pointerFile); });
+    }
     trap.step(108, [&] { OpenHomePageAtRandom(platform_.random, ctx.shell); });
     if (trap.test(108, snapshotIsEmpty)) trap.step(108, [&] { RecordSampleFiles(ctx); });
     if (trap.test(124, snapshotIsEmpty)) trap.step(124, [&] { RecordSampleFiles(ctx); });

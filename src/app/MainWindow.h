@@ -3,10 +3,12 @@
 
 #include "app/CommandContext.h"
 #include "app/ErrorTrap.h"
+#include "app/GrowingLayout.h"
 #include "app/Platform.h"
 #include "app/SkinFramework.h"
 #include "app/WindowPointer.h"
 #include "lists/FilesListDrag.h"
+#include "lists/ListFormatDialog.h"
 #include "platform/ListPointer.h"
 
 #include <QRect>
@@ -47,25 +49,32 @@ public:
 
     /// Twips to pixels at the screen's logical DPI (15 twips a pixel at 96 DPI).
     int twipsToPixels(int twips) const;
+    /// The size the layout table gives the window, at the screen's logical DPI.
+    QSize defaultSize() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildControls();
+    void openOnScreen();
     void connectCommands();
     void connectListGestures();
-    void runCommand(const std::function<void(CommandContext&)>& command);
-    void applySkin();
-    void loadCustomPointer();
+    void runCommand(const std::function<void(CommandContext&)>& command,
+                    ListFileTypes types = ListFileTypes::None);
+    void applySkin(const std::string& skinFile);
+    void loadCustomPointer(const std::string& pointerFile);
 
     Platform platform_;
     WindowPointer pointer_;
     MessageBoxErrorReporter reporter_;
     std::map<int, QPushButton*> buttons_;
     std::map<int, PathListView*> lists_;
+    GrowingLayout layout_;
+    ListFormatDialog listFileDialog_;
     std::unique_ptr<CommandContext> context_;
     std::unique_ptr<ListPointer> filesPointer_;
     std::unique_ptr<FilesListDrag> filesDrag_;

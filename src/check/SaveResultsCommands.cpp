@@ -52,9 +52,12 @@ void SaveResultsList(CommandContext& ctx, PathList& list, const char* tag) {
     if (trap.test(126, [&] { return answer != MessageAnswer::Yes; })) return;
 
     trap.step(128, [&] { ctx.pointer.set(pointer::Busy); });
-    std::unique_ptr<OutputFile> file;
-    trap.step(130, [&] { file = ctx.fs.replaceFile(name); });
-    WriteResultsFile(ctx, trap, list, std::move(file));
+    {
+        const ErrorTrap::Concerning about(trap, name);
+        std::unique_ptr<OutputFile> file;
+        trap.step(130, [&] { file = ctx.fs.replaceFile(name); });
+        WriteResultsFile(ctx, trap, list, std::move(file));
+    }
     trap.step(142, [&] { ctx.pointer.set(pointer::Default); });
 }
 

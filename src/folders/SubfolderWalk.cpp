@@ -203,6 +203,7 @@ public:
             if (answer.presenceError) reportUnanswered(folder.path, answer.presenceError);
             if (!folder.present || folder.path.size() >= kPathLimit) continue;
             with_.yield.yield();
+            const ErrorTrap::Concerning about(trap_, folder.path);
             if (!dropRule) {
                 folder.entry = trap_.test(kEntryTest, mayEnter) ? Test::Passed : Test::Refused;
             } else {
@@ -251,6 +252,7 @@ public:
             bool kept = folder.entry == Test::Passed;
             if (folder.entry == Test::NotMade || folder.entry == Test::Failed) {
                 with_.yield.yield();
+                const ErrorTrap::Concerning about(trap_, folder.path);
                 kept = trap_.test(kMergeTest, [&] { return mayEnter(folder.path); });
             }
             if (kept) trap_.step(kMergeAppend, [&] { out.push_back(std::move(folder)); });

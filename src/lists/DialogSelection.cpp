@@ -26,7 +26,8 @@ void TakeChosenFiles(ErrorTrap& trap, const std::vector<std::string>& parts,
     if (trap.test(114, [&] { return highest == 0; })) {
         std::string path;
         trap.step(116, [&] { path = parts.at(0); });
-        trap.step(118, [&] { take(std::move(path)); });
+        const ErrorTrap::Concerning about(trap, path);
+        trap.step(118, [&] { take(path); });
         return;
     }
     if (trap.test(120, [&] { return highest > 0; })) {
@@ -38,7 +39,8 @@ void TakeChosenFiles(ErrorTrap& trap, const std::vector<std::string>& parts,
             std::string path;
             trap.step(128, [&] { path = parts.at(0) + "/" + parts.at(static_cast<std::size_t>(i)); });
             trap.step(130, [&] { path = NormalizeBackslashes(path); });
-            trap.step(132, [&] { take(std::move(path)); });
+            const ErrorTrap::Concerning about(trap, path);
+            trap.step(132, [&] { take(path); });
         }
     }
 }

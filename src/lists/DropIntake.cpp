@@ -86,7 +86,10 @@ void TakeInDrop(CommandContext& ctx, const std::vector<std::string>& paths) {
     ErrorTrap trap(tags::ListView1OLEDragDrop, ctx.reporter);
     for (const std::string& path : paths) {
         bool isFolder = false;
-        if (!Completes(trap, 100, [&] { isFolder = IsDroppedFolder(ctx.fs, path); })) continue;
+        {
+            const ErrorTrap::Concerning about(trap, path);
+            if (!Completes(trap, 100, [&] { isFolder = IsDroppedFolder(ctx.fs, path); })) continue;
+        }
         if (isFolder) TakeInFolder(ctx, trap, path);
         else trap.step(102, [&] { ctx.files.append(path); });
     }

@@ -22,6 +22,10 @@ public:
     std::string dialogTitle;
     /// "Description|pattern|Description|pattern|" pairs.
     std::string filter;
+    /// FilterIndex: the 1-based filter entry shown selected when the dialog opens (its
+    /// first one where the filter has fewer), and after a show that was not cancelled the
+    /// one chosen. No command sets it: it is what the dialog kept from its last use.
+    int filterIndex = 1;
 
     virtual void showOpen() = 0;
     virtual void showSave() = 0;

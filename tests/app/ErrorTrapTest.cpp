@@ -45,6 +45,43 @@ TEST(ErrorTrap, AFailingConditionRunsTheGuardedSteps) {
     EXPECT_EQ(messages.shown[0].text.substr(0, 31), "Invalid call\r\ntag at line 120\r\r");
 }
 
+TEST(ErrorTrap, AFailureOfStepsConcerningOnePathNamesItAtTheEndOfTheDescription) {
+    FakeMessageBox messages;
+    MessageBoxErrorReporter reporter(messages);
+    ErrorTrap trap("tag ", reporter);
+    const std::string file = "/srv/out dir/results.txt";
+    const std::string folder = "/srv/in/";
+    trap.step(100, [] { throw RuntimeError(76, "No such file or directory"); });
+    {
+        const ErrorTrap::Concerning about(trap, file);
+        trap.step(102, [] { throw RuntimeError(76, "No such file or directory"); });
+        {
+            const ErrorTrap::Concerning inner(trap, folder);
+            trap.test(104, []() -> bool { throw RuntimeError(70, "Permission denied"); });
+        }
+        // A failure that names its own path keeps it; one that is about no file keeps none.
+        trap.step(106, [] { throw RuntimeError(75, "Input/output error", "/srv/out dir/"); });
+        trap.step(108, [] { throw std::bad_alloc(); });
+    }
+    trap.step(110, [] { throw RuntimeError(5, "Invalid call"); });
+
+    const std::vector<std::string> expected = {
+        "No such file or directory\r\ntag at line 100",
+        "No such file or directory: /srv/out dir/results.txt\r\ntag at line 102",
+        "Permission denied: /srv/in/\r\ntag at line 104",
+        "Input/output error: /srv/out dir/\r\ntag at line 106",
+        "Out of memory\r\ntag at line 108",
+        "Invalid call\r\ntag at line 110",
+    };
+    ASSERT_EQ(messages.shown.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        SCOPED_TRACE(expected[k]);
+        EXPECT_EQ(messages.shown[k].text, expected[k] + "\r\rPlease email screenshot of this message to " +
+                                              kSupportAddress);
+        EXPECT_EQ(messages.shown[k].caption, "Application Error");
+    }
+}
+
 TEST(ErrorTrap, OutOfMemoryIsReportedNotFatal) {
     FakeMessageBox messages;
     MessageBoxErrorReporter reporter(messages);

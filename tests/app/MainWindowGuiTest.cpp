@@ -5,6 +5,7 @@
 #include "support/WindowDesk.h"
 #include "platform/qt/QtSettingsStore.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -141,8 +143,12 @@ TEST(MainWindow, RemovalGesturesActOnTheSelectedEntryUnlessBusy) {
     t.window.show();
     for (int n = 1; n <= 4; ++n) t.list(n).appendMany({"/a", "/b", "/c"});
 
-    // Files list: double-click.
+    // Files list: double-click, and the Delete key.
     DoubleClick(t.list(1).viewport(), entryCentre(t.list(1), 2));
+    EXPECT_EQ(t.shown(1), (Texts{"/a", "/c"}));
+    t.list(1).append("/b");
+    t.list(1).select(3);
+    QTest::keyClick(&t.list(1), Qt::Key_Delete);
     EXPECT_EQ(t.shown(1), (Texts{"/a", "/c"}));
     // Folders list: Delete key, with Shift held too.
     t.list(2).select(1);
@@ -162,6 +168,8 @@ TEST(MainWindow, RemovalGesturesActOnTheSelectedEntryUnlessBusy) {
     // While a command runs (the hourglass), nothing is removed.
     t.window.pointer().set(pointer::Busy);
     DoubleClick(t.list(1).viewport(), entryCentre(t.list(1), 1));
+    t.list(1).select(1);
+    QTest::keyClick(&t.list(1), Qt::Key_Delete);
     QTest::mouseClick(t.list(3).viewport(), Qt::LeftButton, {}, entryCentre(t.list(3), 1));
     EXPECT_EQ(t.shown(1).size(), 2u);
     EXPECT_EQ(t.shown(3).size(), 2u);
@@ -192,6 +200,8 @@ TEST(MainWindow, EachGestureRemovesAtMostTheOneEntryItActsOn) {
         {"Exist list, period key", 3, Gesture::KeyPeriod, Qt::NoButton, 0, 2, entries},
         {"Folders list, period key", 2, Gesture::KeyPeriod, Qt::NoButton, 0, 2, entries},
         {"Exist list, Delete key", 3, Gesture::KeyDelete, Qt::NoButton, 0, 2, {"/a", "/c", "/d"}},
+        {"Files list, Delete key", 1, Gesture::KeyDelete, Qt::NoButton, 0, 2, {"/a", "/c", "/d"}},
+        {"Files list, period key", 1, Gesture::KeyPeriod, Qt::NoButton, 0, 2, entries},
     };
     for (const auto& c : cases) {
         for (bool secondPress : {false, true}) {
@@ -247,6 +257,138 @@ TEST(MainWindow, OpensCentredOnTheScreen) {
         {{1064, 466}, {0, 0, 800, 600}, {0, 67}},  // wider than the screen: the left edge stays on it
     };
     for (const auto& c : cases) EXPECT_EQ(CentredOn(c.window, c.available), QRect(c.topLeft, c.window));
+}
+
+// Every control of the window, for the checks that nothing overlaps and all is inside.
+std::vector<QWidget*> Controls(MainWindow& w) {
+    std::vector<QWidget*> all;
+    for (const auto& place : layout::kButtons) all.push_back(w.button(place.number));
+    for (const auto& place : layout::kLists) all.push_back(w.list(place.number));
+    return all;
+}
+
+void ExpectNothingOverlapsAndAllIsInside(MainWindow& w) {
+    const std::vector<QWidget*> all = Controls(w);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        SCOPED_TRACE(all[i]->objectName().toStdString());
+        EXPECT_TRUE(w.rect().contains(all[i]->geometry()));
+        for (std::size_t k = i + 1; k < all.size(); ++k)
+            EXPECT_FALSE(all[i]->geometry().intersects(all[k]->geometry())) << all[k]->objectName().toStdString();
+    }
+}
+
+TEST(MainWindow, ResizedTheListsGrowAndShrinkAndTheButtonsKeepTheirPlaceByTheirList) {
+    TestWindow t;
+    t.window.formLoad();
+    MainWindow& w = t.window;
+    w.show();
+    ASSERT_EQ(w.size(), QSize(1064, 466));
+
+    w.resize(1264, 666);
+    EXPECT_EQ(t.list(1).geometry(), QRect(8, 42, 620, 238));    // Files
+    EXPECT_EQ(t.list(3).geometry(), QRect(636, 42, 620, 272));  // Exist
+    EXPECT_EQ(t.list(2).geometry(), QRect(8, 354, 620, 238));   // Folders
+    EXPECT_EQ(t.list(4).geometry(), QRect(636, 354, 620, 272)); // Missing
+    const struct {
+        int number;
+        QRect at;
+    } buttons[] = {
+        {7, {8, 8, 520, 27}},      // Help: above every list, where it was
+        {4, {636, 8, 520, 27}},    // Start Checking: with the Exist list's left edge
+        {5, {8, 286, 256, 27}},    // below the Files list, as far from it as before
+        {11, {8, 320, 256, 27}},
+        {8, {272, 320, 256, 27}},
+        {6, {636, 320, 256, 27}},  // below the Exist list
+        {9, {900, 320, 256, 27}},
+        {12, {272, 598, 256, 27}}, // below the Folders list
+        {14, {272, 632, 256, 27}},
+        {2, {900, 632, 256, 27}},  // below the Missing list
+    };
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.number);
+        EXPECT_EQ(w.button(b.number)->geometry(), b.at);
+        EXPECT_DOUBLE_EQ(w.button(b.number)->font().pointSizeF(), 11.25);
+    }
+    ExpectNothingOverlapsAndAllIsInside(w);
+
+    // Down to the smallest size: narrower buttons, one smaller font in which every caption
+    // fits, and nothing overlaps.
+    const QSize smallest = w.minimumSize();
+    EXPECT_LT(smallest.width(), 1064 * 4 / 5);
+    EXPECT_LT(smallest.height(), 466 * 4 / 5);
+    w.resize(smallest);
+    ExpectNothingOverlapsAndAllIsInside(w);
+    const double points = w.button(1)->font().pointSizeF();
+    EXPECT_LT(points, 11.25);
+    for (const auto& place : layout::kButtons) {
+        SCOPED_TRACE(place.caption);
+        QPushButton* button = w.button(place.number);
+        EXPECT_DOUBLE_EQ(button->font().pointSizeF(), points);
+        EXPECT_LE(button->sizeHint().width(), button->width());
+        EXPECT_EQ(button->height(), 27);
+    }
+    for (const auto& place : layout::kLists) EXPECT_GE(t.list(place.number).height(), 80);
+
+    // And back: the layout table's own places and fonts.
+    w.resize(1064, 466);
+    for (const auto& place : layout::kButtons) {
+        EXPECT_EQ(w.button(place.number)->geometry(), twipsRect(place.left, place.top, place.width, place.height));
+        EXPECT_DOUBLE_EQ(w.button(place.number)->font().pointSizeF(), 11.25);
+    }
+    for (const auto& place : layout::kLists)
+        EXPECT_EQ(t.list(place.number).geometry(), twipsRect(place.left, place.top, place.width, place.height));
+}
+
+TEST(MainWindow, ScreenReadersReadEachControlByANameOfItsOwnAndEachEntryByItsPath) {
+    TestWindow t;
+    t.window.formLoad();
+    t.list(1).appendMany({"/srv/a.txt", "/srv/b c.txt"});
+    t.shown(1);
+    std::set<QString> names;
+    const std::pair<int, const char*> lists[] = {
+        {1, "File(s)"}, {2, "Folder(s)"}, {3, "Results - These exist:"}, {4, "Results - These do not exist:"}};
+    for (const auto& [number, name] : lists) {
+        SCOPED_TRACE(name);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&t.list(number));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->role(), QAccessible::List);
+        EXPECT_EQ(list->text(QAccessible::Name), QString::fromUtf8(name));
+        ASSERT_NE(list->child(0), nullptr);
+        EXPECT_EQ(list->child(0)->role(), QAccessible::ColumnHeader);
+        names.insert(list->text(QAccessible::Name));
+    }
+    QAccessibleInterface* files = QAccessible::queryAccessibleInterface(&t.list(1));
+    ASSERT_EQ(files->childCount(), 3);
+    for (int k : {1, 2}) {
+        QAccessibleInterface* entry = files->child(k);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->role(), QAccessible::ListItem);
+        EXPECT_EQ(entry->text(QAccessible::Name).toStdString(), t.list(1).text(k));
+        EXPECT_EQ(files->indexOfChild(entry), k);
+        EXPECT_EQ(entry->parent(), files);
+    }
+    // A removal renumbers the entries: the second is now the first.
+    t.list(1).remove(1);
+    ASSERT_EQ(files->childCount(), 2);
+    EXPECT_EQ(files->child(1)->text(QAccessible::Name).toStdString(), "/srv/b c.txt");
+
+    const std::pair<int, const char*> renamed[] = {
+        {11, "Clear the Files list"}, {13, "Clear the Folders list"},
+        {9, "Clear the list of results that exist"}, {2, "Clear the list of results that do not exist"},
+        {6, "Save the results that exist as a text file"},
+        {1, "Save the results that do not exist as a text file"}};
+    for (const auto& place : layout::kButtons) {
+        SCOPED_TRACE(place.caption);
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(t.window.button(place.number));
+        EXPECT_EQ(button->role(), QAccessible::Button);
+        EXPECT_EQ(t.window.button(place.number)->text(), QString::fromUtf8(place.caption));
+        const auto* own = std::find_if(std::begin(renamed), std::end(renamed),
+                                       [&](const auto& r) { return r.first == place.number; });
+        EXPECT_EQ(button->text(QAccessible::Name).toStdString(),
+                  own != std::end(renamed) ? own->second : place.caption);
+        names.insert(button->text(QAccessible::Name));
+    }
+    EXPECT_EQ(names.size(), 18u);  // no two controls share a name
 }
 
 TEST(MainWindow, OnlyTheFilesListHasATooltipOverItsEntriesUnlessOneIsShortened) {
@@ -386,7 +528,8 @@ TEST(FormLoad, EachFailingStepGetsItsOwnReportAndStartUpGoesOn) {
     const std::string tag = "in Lorvane_Tally_Desk_Marked2021/08/31.Form1.Form_Load ";
     const std::string request = "\r\rPlease email screenshot of this message to support@quorvanta.example";
     EXPECT_EQ(messages.texts(), (Texts{
-                                    "Invalid picture\r\n" + tag + "at line 106" + request,
+                                    "Invalid picture: " + tree.path("HAND-M.CUR") + "\r\n" + tag +
+                                        "at line 106" + request,
                                     "Settings unreadable\r\n" + tag + "at line 108" + request,
                                     "Settings unreadable\r\n" + tag + "at line 124" + request,
                                 }));
@@ -447,11 +590,13 @@ TEST(FormLoad, ProgramFilesAndSettingsThatAreNoRegularFilesNeverHoldStartUp) {
     EXPECT_EQ(window.palette().color(QPalette::Window), QColor(Qt::white));
     const Texts shown = fakes.messages.texts();
     ASSERT_EQ(shown.size(), 3u);
-    EXPECT_EQ(shown[0].rfind("Invalid picture\r\n", 0), 0u);
+    EXPECT_EQ(shown[0].rfind("Invalid picture: " + program.path("HAND-M.CUR") + "\r\n", 0), 0u);
     const std::pair<std::string, std::string> storing[] = {{shown[1], "at line 108"},
                                                              {shown[2], "at line 124"}};
     for (const auto& [message, line] : storing) {
-        EXPECT_NE(message.find("settings file"), std::string::npos) << message;
+        EXPECT_EQ(message.rfind("The settings file is not a readable regular file: " +
+                                    config.path("Quorvanta/Lorvane Tally Desk.ini") + "\r\n", 0),
+                  0u) << message;
         EXPECT_NE(message.find(line), std::string::npos) << message;
     }
     struct stat st;

@@ -3,6 +3,7 @@
 #include "folders/FolderFiles.h"
 #include "platform/qt/PointerImage.h"
 #include "platform/qt/QtMessageBox.h"
+#include "support/BoxWatch.h"
 #include "support/TempTree.h"
 #include "support/WindowDesk.h"
 
@@ -23,6 +24,7 @@ namespace {
 
 using testing::ProgramFilesSource;
 using testing::TempTree;
+using testing::WhenTheBoxShows;
 using testing::WindowDesk;
 
 std::string Source(const std::string& relative) { return ProgramFilesSource() + "/" + relative; }
@@ -116,21 +118,6 @@ TEST(ProgramFiles, TheWindowStartsSkinnedWithTheHandAndTheIcon) {
     EXPECT_TRUE(window.pointer().hasCustomCursor());
     EXPECT_FALSE(window.windowIcon().isNull());
     EXPECT_GE(window.windowIcon().availableSizes().size(), 7);
-}
-
-// Looks at the message box once it is up, then closes it.
-void WhenTheBoxShows(const std::function<void(QMessageBox&)>& look) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, look] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
-        timer->stop();
-        timer->deleteLater();
-        QApplication::processEvents();  // the box has settled its size
-        look(*box);
-        box->done(0);
-    });
-    timer->start(10);
 }
 
 TEST(ProgramFiles, MessageBoxesUnderTheSkinKeepNaturalButtonsAndWholeLines) {

@@ -221,6 +221,9 @@ TEST(SaveResults, AFailedSaveIsReportedOnceAndLeavesTheEarlierFile) {
         SaveExistList(desk.ctx);
 
         EXPECT_EQ(ReportedLines(desk, tags::PushButton6), std::vector<int>{c.line});
+        // The report's description ends with the file's name.
+        ASSERT_FALSE(desk.messages.shown.empty());
+        EXPECT_NE(desk.messages.shown.back().text.find(": " + path + "\r\n"), std::string::npos);
         EXPECT_EQ(FolderNames(tree.root()), c.earlierFile ? Items{"results.txt"} : Items{});
         if (c.earlierFile) {
             EXPECT_EQ(tree.read("results.txt"), "earlier\r\n");

@@ -365,7 +365,7 @@ TEST(SubfolderWalk, AFailureBeforeTheFirstFolderIsEnteredIsReportedAndTheWalkGoe
     walker.fake.failingAttributes[a] = 75;
     EXPECT_EQ(walker.run(walker.fake, {a, b}), (FolderCollection{a, b, a + "a/", b + "b/"}));
     ASSERT_EQ(walker.reporter.reports.size(), 1u);
-    EXPECT_EQ(walker.reporter.reports[0].description, "attributes refused");
+    EXPECT_EQ(walker.reporter.reports[0].description, "attributes refused: " + a);
     EXPECT_EQ(walker.reporter.reports[0].tag, "in BrannokTitle2021/08/31.AddFolder.GetSubDirectories2016 ");
     EXPECT_EQ(walker.reporter.reports[0].label, 112);
 }

@@ -163,7 +163,7 @@ TEST(TakeInDrop, APathThatFailsIsReportedAndTheDropGoesOn) {
     ASSERT_EQ(desk.messages.shown.size(), 2u);
     EXPECT_EQ(desk.messages.shown[0].caption, "Application Error");
     EXPECT_EQ(desk.messages.shown[0].text.substr(0, desk.messages.shown[0].text.find("\r\r")),
-              std::string("No such file or directory\r\n") + kDropTag + "at line 100");
+              "No such file or directory: " + tree.path("gone") + "\r\n" + kDropTag + "at line 100");
     EXPECT_EQ(desk.messages.shown[1].text.substr(0, desk.messages.shown[1].text.find("\r\r")),
               "attributes refused: " + tree.path("A/Sub/") + "\r\n" + kDropTag + "at line 110");
 }

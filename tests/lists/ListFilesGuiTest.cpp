@@ -1,6 +1,8 @@
 // The list-file, file-dialog and save buttons pressed on the real window, with the dialog
 // and the message boxes answered by fakes.
 #include "app/MainWindow.h"
+#include "app/Product.h"
+#include "lists/ListFormatDialog.h"
 #include "platform/qt/PathListView.h"
 #include "support/FakeFileSystem.h"
 #include "support/Fakes.h"
@@ -89,6 +91,41 @@ TEST(ListFilesGui, LoadButtonsFillTheirOwnListsAndSaveButtonsWriteTheirOwn) {
     EXPECT_EQ(tree.read("missing.txt"), "/m1/\r\n");
     EXPECT_TRUE(desk.messages.shown.empty());
     EXPECT_EQ(desk.window.pointer().value(), pointer::Default);
+}
+
+TEST(ListFilesGui, TheFileTypeChosenInTheDialogSetsTheListFormat) {
+    TempTree tree;
+    tree.file("find.lst", "/n1\0/n\n2\0"s);
+    Desk desk;
+    // Load: the third type is NUL-separated; save: the third LF, the fourth NUL.
+    desk.dialog.answers = {{tree.path("find.lst"), 0, 3}, {tree.path("lf.txt"), 0, 3},
+                           {tree.path("nul.lst"), 0, 4}, {tree.path("crlf.txt"), 0, 1},
+                           {"/added"}};
+    desk.press(3);
+    EXPECT_EQ(desk.shown(1), (Items{"/n1", "/n\n2"}));
+    desk.window.context().missing.appendMany({"/m1", "/m2"});
+    desk.press(1);
+    EXPECT_EQ(tree.read("lf.txt"), "/m1\n/m2\n");
+    desk.press(1);
+    EXPECT_EQ(tree.read("nul.lst"), "/m1\0/m2\0"s);
+    desk.press(6);
+    desk.press(5);
+
+    ASSERT_EQ(desk.dialog.shows.size(), 5u);
+    EXPECT_EQ(desk.dialog.shows[0].filter,
+              "Text Files (*.txt)|*.txt|All Files (*.*)|*.*|NUL-separated (*.*)|*.*|");
+    EXPECT_EQ(desk.dialog.shows[1].filter,
+              "Text Files (*.txt)|*.txt|All Files (*.*)|*.*|One path per line, LF (*.txt)|*.txt|"
+              "NUL-separated (*.*)|*.*|");
+    // Each save dialog opens on the type chosen last, in a load dialog too.
+    EXPECT_EQ(desk.dialog.shows[1].filterIndex, 4);
+    EXPECT_EQ(desk.dialog.shows[2].filterIndex, 3);
+    EXPECT_EQ(desk.dialog.shows[3].filterIndex, 4);
+    EXPECT_EQ(tree.read("crlf.txt"), "");
+    EXPECT_EQ(desk.dialog.shows[4].filter, "All Files (*.*;*.*)|*.*;*.*|");
+    EXPECT_EQ(desk.shown(1).back(), "/added");
+    EXPECT_EQ(desk.settings.values.at({kSettingsApplication, kProductName, kListFileFormatKey}), "CR LF");
+    EXPECT_TRUE(desk.messages.shown.empty());
 }
 
 TEST(ListFilesGui, TheOverwriteQuestionDecides) {

@@ -85,7 +85,8 @@ TEST(LoadListCommands, LoadSeveralFilesInTheDialogsOrderAndGoOnPastBadOnes) {
         EXPECT_EQ(desk.messages.shown[0].caption, desk.ctx.appTitle);
         EXPECT_EQ(desk.messages.shown[0].icon, MessageIcon::None);
         EXPECT_EQ(desk.messages.shown[1].caption, "Application Error");
-        EXPECT_EQ(desk.messages.shown[1].text.substr(0, 16), "Is a directory\r\n");
+        EXPECT_EQ(desk.messages.shown[1].text.rfind("Is a directory: " + tree.path("lists/folder.txt") + "\r\n", 0),
+                  0u);
         EXPECT_NE(desk.messages.shown[1].text.find(button.tag + "at line 132\r\r"s), std::string::npos);
         EXPECT_EQ(pointerAtBox, (std::vector<int>{pointer::Busy, pointer::Busy}));
         EXPECT_EQ(desk.pointer.value(), pointer::Default);
@@ -137,7 +138,7 @@ TEST(LoadListCommands, AFailureInTheOneFileIsReportedAtItsLine) {
     LoadFileListFromTextFile(desk.ctx);
     EXPECT_EQ(desk.files.texts(), Items{"/a"});
     ASSERT_EQ(desk.messages.shown.size(), 1u);
-    EXPECT_NE(desk.messages.shown[0].text.find(tags::PushButton3 + "at line 118\r\r"s),
+    EXPECT_NE(desk.messages.shown[0].text.find(": " + list + "\r\n" + tags::PushButton3 + "at line 118\r\r"),
               std::string::npos);
     EXPECT_EQ(desk.pointer.value(), pointer::Default);
     EXPECT_EQ(desk.fs.openInputs, 0);

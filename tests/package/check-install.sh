@@ -39,6 +39,10 @@ deb)
     for lib in libqt6core6 libqt6gui6 libqt6widgets6 libc6; do
         echo "$depends" | grep -q "$lib" || fail "Depends does not name $lib"
     done
+    recommends=$(dpkg-deb -f "$deb" Recommends)
+    for package in fonts-liberation qt6-wayland; do
+        echo "$recommends" | grep -q "$package" || fail "Recommends does not name $package"
+    done
     [ "$(dpkg-deb -f "$deb" Package)" = lorvane-tally-desk ] || fail "wrong package name"
     # Everything belongs to root, as dpkg will install it.
     dpkg-deb -c "$deb" | awk '$2 != "root/root" { bad = 1; print } END { exit bad }' ||

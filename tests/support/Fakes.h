@@ -61,6 +61,7 @@ struct DialogShow {
     int flags;
     std::string title;
     std::string filter;
+    int filterIndex;
 };
 
 /// Each show takes the next queued answer: a FileName, or an error number to raise.
@@ -69,6 +70,8 @@ public:
     struct Answer {
         std::string fileName;
         int error = 0;
+        /// The filter entry the person chose; 0 leaves the one shown.
+        int filterIndex = 0;
     };
     void showOpen() override { show(false); }
     void showSave() override { show(true); }
@@ -78,7 +81,7 @@ public:
 
 private:
     void show(bool save) {
-        shows.push_back({save, fileName, flags, dialogTitle, filter});
+        shows.push_back({save, fileName, flags, dialogTitle, filter, filterIndex});
         Answer answer;
         if (!answers.empty()) {
             answer = answers.front();
@@ -86,6 +89,7 @@ private:
         }
         if (answer.error != 0) throw RuntimeError(answer.error, "dialog failed");
         fileName = answer.fileName;
+        if (answer.filterIndex != 0) filterIndex = answer.filterIndex;
     }
 };
 

@@ -1,7 +1,9 @@
 #include "platform/qt/PathListView.h"
 
+#include "platform/qt/PathListAccessible.h"
 #include "platform/qt/VirtualKeyCodes.h"
 
+#include <QAccessible>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -14,6 +16,8 @@
 namespace tally {
 
 PathListView::PathListView(QWidget* parent) : QTreeView(parent), model_(QString()) {
+    static const bool accessible = (QAccessible::installFactory(&PathListAccessible::factory), true);
+    (void)accessible;
     setModel(&model_);
     setRootIsDecorated(false);
     setItemsExpandable(false);

@@ -54,7 +54,8 @@ void QtCommonDialog::show(bool save) {
     dialog.setNameFilters(nameFilters);
     // The control keeps the index of the chosen filter entry, not its text: each command
     // shows the entry at that place in its own filter list, its first one if it has fewer.
-    if (lastFilterIndex_ < nameFilters.size()) dialog.selectNameFilter(nameFilters[lastFilterIndex_]);
+    if (filterIndex >= 1 && filterIndex <= nameFilters.size())
+        dialog.selectNameFilter(nameFilters[filterIndex - 1]);
     if (save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
@@ -67,7 +68,7 @@ void QtCommonDialog::show(bool save) {
     fileName.clear();
     if (dialog.exec() != QDialog::Accepted) return;
     lastFolder_ = dialog.directory().absolutePath();
-    lastFilterIndex_ = std::max<qsizetype>(0, nameFilters.indexOf(dialog.selectedNameFilter()));
+    filterIndex = static_cast<int>(std::max<qsizetype>(0, nameFilters.indexOf(dialog.selectedNameFilter()))) + 1;
 
     fileName = selectionFileName(dialog.selectedFiles());
 }

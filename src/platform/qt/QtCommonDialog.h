@@ -31,7 +31,6 @@ private:
     QWidget* parent_ = nullptr;
     // The dialog starts where it was last used, as the common dialog does.
     QString lastFolder_;
-    qsizetype lastFilterIndex_ = 0;
 };
 
 }  // namespace tally

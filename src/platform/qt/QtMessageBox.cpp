@@ -20,12 +20,36 @@ QString shownText(const std::string& text) {
     return shown;
 }
 
-// Breaks the lines wider than `width` at blanks; a word wider than that stays whole.
+// A word wider than `width` (a long path) in pieces that fit, each ending after a "/"
+// where one falls late enough, else where the width runs out.
+QStringList brokenWord(const QString& word, const QFontMetrics& metrics, int width) {
+    QStringList pieces;
+    QString rest = word;
+    while (metrics.horizontalAdvance(rest) > width) {
+        qsizetype fits = 1;
+        while (fits < rest.size() && metrics.horizontalAdvance(rest.left(fits + 1)) <= width) ++fits;
+        const qsizetype slash = rest.lastIndexOf(QLatin1Char('/'), fits - 1);
+        const qsizetype cut = slash >= fits / 2 ? slash + 1 : fits;
+        pieces << rest.left(cut);
+        rest = rest.mid(cut);
+    }
+    pieces << rest;
+    return pieces;
+}
+
+// Breaks the lines wider than `width` at blanks, and a word wider than that inside it.
 QString wrappedAtBlanks(const QString& text, const QFontMetrics& metrics, int width) {
     QStringList lines;
     for (const QString& line : text.split(QLatin1Char('\n'))) {
         QString current;
-        for (const QString& word : line.split(QLatin1Char(' '))) {
+        for (const QString& whole : line.split(QLatin1Char(' '))) {
+            QStringList pieces = brokenWord(whole, metrics, width);
+            const QString word = pieces.takeLast();
+            for (const QString& piece : pieces) {
+                if (!current.isEmpty()) lines << current;
+                lines << piece;
+                current.clear();
+            }
             const QString longer = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
             if (!current.isEmpty() && metrics.horizontalAdvance(longer) > width) {
                 lines << current;
@@ -39,10 +63,17 @@ QString wrappedAtBlanks(const QString& text, const QFontMetrics& metrics, int wi
     return lines.join(QLatin1Char('\n'));
 }
 
+// The screen that holds the box's window, or the primary one.
+const QScreen* screenOf(const QWidget* parent) {
+    return parent && parent->window()->screen() ? parent->window()->screen()
+                                                : QGuiApplication::primaryScreen();
+}
+
 // QMessageBox sizes itself by rules of its own, from half the screen's width on: it wraps
 // longer texts at about 500 pixels, wherever the text allows a break (inside "at line
 // 108", after "https://"), and on a small screen anywhere. This box takes lines already
-// broken at blanks and is made wide enough for the widest of them.
+// broken to fit the screen, is made wide enough for the widest of them, and is placed
+// once its size is known.
 class FittedMessageBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
@@ -55,8 +86,7 @@ public:
             return;
         }
         const QFontMetrics metrics(label->font());
-        const QScreen* screen = parentWidget() && parentWidget()->screen() ? parentWidget()->screen()
-                                                                          : QGuiApplication::primaryScreen();
+        const QScreen* screen = screenOf(parentWidget());
         const int limit = screen ? std::max(200, screen->availableGeometry().width() * 9 / 10 - 120) : 800;
         const QString wrapped = wrappedAtBlanks(text, metrics, limit);
         setText(wrapped);
@@ -71,11 +101,33 @@ protected:
         const bool handled = QMessageBox::event(event);
         // QMessageBox gives itself a fixed size when it shows and whenever its layout
         // changes; widen it again where that is narrower than its text.
-        if (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest) fit();
+        if (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest) {
+            fit();
+            // QDialog placed the box for the size it had before it was widened.
+            if (event->type() == QEvent::Show || isVisible()) place();
+        }
         return handled;
     }
 
 private:
+    // Centred over the window it belongs to, then moved wholly inside the available area
+    // of that window's screen (its frame too, once the window manager has told it).
+    void place() {
+        const QScreen* screen = screenOf(parentWidget());
+        if (!screen) return;
+        const QRect available = screen->availableGeometry();
+        const QMargins frame(geometry().left() - frameGeometry().left(),
+                             geometry().top() - frameGeometry().top(),
+                             frameGeometry().right() - geometry().right(),
+                             frameGeometry().bottom() - geometry().bottom());
+        QRect box = QRect(QPoint(0, 0), size()).marginsAdded(frame);
+        box.moveCenter(parentWidget() ? parentWidget()->window()->frameGeometry().center()
+                                      : available.center());
+        box.moveLeft(std::max(available.left(), std::min(box.left(), available.right() + 1 - box.width())));
+        box.moveTop(std::max(available.top(), std::min(box.top(), available.bottom() + 1 - box.height())));
+        move(box.topLeft());
+    }
+
     void fit() {
         QLayout* grid = layout();
         if (!grid) return;

@@ -61,15 +61,20 @@ std::string QtSettingsStore::getSetting(const std::string& application, const st
 
 void QtSettingsStore::saveSetting(const std::string& application, const std::string& section,
                                   const std::string& key, const std::string& value) {
-    if (Examine(fileFor(application)) == SettingsFile::Unusable)
-        throw RuntimeError(errnum::PathFileAccess, "The settings file is not a readable regular file");
-    QSettings settings(fileFor(application), QSettings::IniFormat);
+    const QString file = fileFor(application);
+    // The store's own failures name its file: no step of a command concerns it.
+    const auto failure = [&file](const char* reason) {
+        return RuntimeError(errnum::PathFileAccess, reason, QFile::encodeName(file).toStdString());
+    };
+    if (Examine(file) == SettingsFile::Unusable)
+        throw failure("The settings file is not a readable regular file");
+    QSettings settings(file, QSettings::IniFormat);
     settings.beginGroup(fromUtf8(section));
     settings.setValue(fromUtf8(key), QByteArray::fromStdString(value));
     settings.endGroup();
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        throw RuntimeError(errnum::PathFileAccess, "The settings file could not be written");
+        throw failure("The settings file could not be written");
 }
 
 }  // namespace tally

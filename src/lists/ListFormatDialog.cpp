@@ -1,0 +1,77 @@
+#include "lists/ListFormatDialog.h"
+
+#include "app/Product.h"
+#include "platform/SettingsStore.h"
+
+#include <algorithm>
+#include <span>
+
+namespace tally {
+namespace {
+
+struct FileType {
+    ListFormat format;
+    const char* filter;   ///< its "Description|pattern|" pair
+    const char* setting;  ///< its value of kListFileFormatKey
+};
+
+constexpr FileType kLf{ListFormat::LfTerminated, "One path per line, LF (*.txt)|*.txt|", "LF"};
+constexpr FileType kNul{ListFormat::NulTerminated, "NUL-separated (*.*)|*.*|", "NUL"};
+constexpr FileType kLoadTypes[] = {kNul};
+constexpr FileType kSaveTypes[] = {kLf, kNul};
+constexpr const char* kWindowTextSetting = "CR LF";
+
+std::span<const FileType> typesOf(ListFileTypes types) {
+    switch (types) {
+    case ListFileTypes::Load: return kLoadTypes;
+    case ListFileTypes::Save: return kSaveTypes;
+    case ListFileTypes::None: break;
+    }
+    return {};
+}
+
+// Filter entries are pairs of parts, each part followed by "|".
+int entriesOf(const std::string& filter) {
+    return static_cast<int>(std::count(filter.begin(), filter.end(), '|') / 2);
+}
+
+}  // namespace
+
+void ListFormatDialog::show(bool save) {
+    const std::span<const FileType> types = typesOf(types_);
+    const int own = entriesOf(filter);
+    const std::string remembered =
+        types.empty() ? "" : settings_.getSetting(kSettingsApplication, kProductName, kListFileFormatKey, "");
+
+    dialog_.fileName = fileName;
+    dialog_.flags = flags;
+    dialog_.dialogTitle = dialogTitle;
+    dialog_.filter = filter;
+    dialog_.filterIndex = filterIndex;
+    for (std::size_t k = 0; k < types.size(); ++k) {
+        dialog_.filter += types[k].filter;
+        if (remembered == types[k].setting) dialog_.filterIndex = own + static_cast<int>(k) + 1;
+    }
+    if (save) dialog_.showSave();
+    else dialog_.showOpen();
+
+    fileName = dialog_.fileName;
+    if (types.empty()) {
+        filterIndex = dialog_.filterIndex;
+        return;
+    }
+    if (fileName.empty()) return;  // cancelled: nothing was chosen
+    const int chosen = dialog_.filterIndex - own - 1;
+    const bool ownType = chosen < 0 || chosen >= static_cast<int>(types.size());
+    if (ownType) filterIndex = dialog_.filterIndex;
+    chosen_(ownType ? ListFormat::WindowText : types[static_cast<std::size_t>(chosen)].format);
+
+    // A load dialog offers no LF type: LF lists are read as text. Choosing a text type
+    // there keeps an LF choice for the next save.
+    const char* setting = ownType ? kWindowTextSetting : types[static_cast<std::size_t>(chosen)].setting;
+    if (ownType && types_ == ListFileTypes::Load && remembered == kLf.setting) return;
+    if (remembered != setting)
+        settings_.saveSetting(kSettingsApplication, kProductName, kListFileFormatKey, setting);
+}
+
+}  // namespace tally

@@ -1,0 +1,146 @@
+#include "platform/qt/PathListAccessible.h"
+
+#include "platform/qt/PathListView.h"
+
+#include <QHeaderView>
+#include <QPointer>
+
+namespace tally {
+namespace {
+
+// A child of a list: a leaf that belongs to the list's window, with nothing below it.
+class ListChildAccessible : public QAccessibleInterface {
+public:
+    explicit ListChildAccessible(PathListView* view) : view_(view) {}
+
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    void setText(QAccessible::Text, const QString&) override {}
+
+protected:
+    QPointer<PathListView> view_;
+};
+
+// Child 0 of a list: its column header.
+class HeaderAccessible : public ListChildAccessible {
+public:
+    using ListChildAccessible::ListChildAccessible;
+
+    bool isValid() const override { return view_; }
+    QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
+    QAccessible::State state() const override { return {}; }
+    QString text(QAccessible::Text t) const override {
+        if (!view_ || t != QAccessible::Name) return {};
+        return view_->model()->headerData(0, Qt::Horizontal).toString();
+    }
+    QRect rect() const override {
+        if (!view_) return {};
+        const QHeaderView* header = view_->header();
+        return QRect(header->mapToGlobal(QPoint(0, 0)), header->size());
+    }
+};
+
+// Child k of a list: entry k, read as its path.
+class EntryAccessible : public ListChildAccessible {
+public:
+    EntryAccessible(PathListView* view, int row) : ListChildAccessible(view), row_(row) {}
+
+    bool isValid() const override { return view_ && row_ < view_->model()->rowCount(); }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+
+    QString text(QAccessible::Text t) const override {
+        if (!isValid() || t != QAccessible::Name) return {};
+        return index().data(Qt::DisplayRole).toString();
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!isValid()) return state;
+        state.selectable = true;
+        state.focusable = true;
+        state.selected = view_->selectionModel()->isSelected(index());
+        state.focused = view_->hasFocus() && view_->currentIndex() == index();
+        const QRect shown = view_->visualRect(index());
+        state.invisible = !shown.intersects(view_->viewport()->rect());
+        state.offscreen = state.invisible;
+        return state;
+    }
+    QRect rect() const override {
+        if (!isValid()) return {};
+        const QRect shown = view_->visualRect(index());
+        return QRect(view_->viewport()->mapToGlobal(shown.topLeft()), shown.size());
+    }
+
+    int row() const { return row_; }
+
+private:
+    QModelIndex index() const { return view_->model()->index(row_, 0); }
+
+    int row_;
+};
+
+}  // namespace
+
+PathListAccessible::PathListAccessible(PathListView* view) : QAccessibleWidget(view, QAccessible::List) {
+    QAbstractItemModel* model = view->model();
+    const auto drop = [this] { dropChildren(); };
+    // Entries move up when one before them goes: an item made for row k may be another
+    // entry now, so every change of the rows starts afresh.
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, view, drop);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, drop);
+    QObject::connect(model, &QAbstractItemModel::modelReset, view, drop);
+}
+
+PathListAccessible::~PathListAccessible() { dropChildren(); }
+
+QAccessibleInterface* PathListAccessible::factory(const QString& className, QObject* object) {
+    if (className == QLatin1String(PathListView::staticMetaObject.className()))
+        if (auto* view = qobject_cast<PathListView*>(object)) return new PathListAccessible(view);
+    return nullptr;
+}
+
+PathListView* PathListAccessible::view() const { return static_cast<PathListView*>(widget()); }
+
+void PathListAccessible::dropChildren() {
+    for (const auto& [index, id] : children_) QAccessible::deleteAccessibleInterface(id);
+    children_.clear();
+}
+
+int PathListAccessible::childCount() const { return view()->model()->rowCount() + 1; }
+
+QAccessibleInterface* PathListAccessible::child(int index) const {
+    if (index < 0 || index >= childCount()) return nullptr;
+    if (const auto known = children_.find(index); known != children_.end())
+        return QAccessible::accessibleInterface(known->second);
+    QAccessibleInterface* made = index == 0 ? static_cast<QAccessibleInterface*>(new HeaderAccessible(view()))
+                                            : new EntryAccessible(view(), index - 1);
+    children_[index] = QAccessible::registerAccessibleInterface(made);
+    return made;
+}
+
+int PathListAccessible::indexOfChild(const QAccessibleInterface* child) const {
+    if (!child) return -1;
+    if (child->role() == QAccessible::ColumnHeader) return 0;
+    if (const auto* entry = dynamic_cast<const EntryAccessible*>(child)) return entry->row() + 1;
+    return -1;
+}
+
+QAccessibleInterface* PathListAccessible::childAt(int x, int y) const {
+    const QPoint at = view()->viewport()->mapFromGlobal(QPoint(x, y));
+    const QModelIndex hit = view()->indexAt(at);
+    if (hit.isValid() && view()->viewport()->rect().contains(at)) return child(hit.row() + 1);
+    const QPoint onHeader = view()->header()->mapFromGlobal(QPoint(x, y));
+    return view()->header()->rect().contains(onHeader) ? child(0) : nullptr;
+}
+
+QAccessibleInterface* PathListAccessible::focusChild() const {
+    const QModelIndex current = view()->currentIndex();
+    return view()->hasFocus() && current.isValid() ? child(current.row() + 1) : nullptr;
+}
+
+}  // namespace tally

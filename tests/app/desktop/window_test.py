@@ -1,0 +1,141 @@
+"""The window on X screens of several sizes and scales, read by a screen reader's AT-SPI
+client and driven with real key presses and clicks.
+
+usage: window_test.py PROGRAM SHOTS_FOLDER
+"""
+import os
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import desktop  # noqa: E402
+
+LISTS = {"File(s)", "Folder(s)", "Results - These exist:", "Results - These do not exist:"}
+
+# Screens as laptops and desktops set them up: size, Xft.dpi, and the window's size
+# where it must be exactly its default one.
+SCREENS = [
+    (1280, 720, 144, None),  # 150 %
+    (1366, 768, 120, None),  # 125 %
+    (1600, 1000, 96, (1064, 466)),
+]
+
+
+def overlap(a, b):
+    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+
+
+def check_screen(results, program, shots, width, height, dpi, default):
+    where = "%dx%d at %d dpi: " % (width, height, dpi)
+    screen = desktop.Screen(width, height, dpi)
+    app = desktop.Program(screen, program)
+    try:
+        window = desktop.accessible_window(app.process.pid)
+        found = desktop.controls(window)
+        roles = sorted(role for role, _, _ in found)
+        results.check(roles == ["list"] * 4 + ["push button"] * 14, where + "roles " + repr(roles))
+        names = [name for _, name, _ in found]
+        results.check(len(set(names)) == 18, where + "names not distinct: " + repr(names))
+        results.check(LISTS <= set(names), where + "list names " + repr(names))
+        rects = {name: desktop.extents(node, screen) for _, name, node in found}
+        for name, rect in rects.items():
+            results.check(screen.inside(rect), where + "%s at %r is off the screen" % (name, rect))
+        buttons = [rects[name] for role, name, _ in found if role == "push button"]
+        for i, a in enumerate(buttons):
+            for b in buttons[i + 1:]:
+                results.check(not overlap(a, b), where + "buttons overlap: %r %r" % (a, b))
+        ids = screen.windows(desktop.WINDOW_TITLE)
+        results.check(len(ids) == 1, where + "one window, not %r" % ids)
+        if ids:
+            geometry = screen.geometry(ids[0])
+            results.check(screen.inside(geometry), where + "window at %r" % (geometry,))
+            if default:
+                results.check(geometry[2:] == default, where + "window size %r" % (geometry[2:],))
+        screen.shot(os.path.join(shots, "window-%dx%d-%ddpi.png" % (width, height, dpi)))
+    finally:
+        app.close()
+        screen.close()
+
+
+def box_inside(results, screen, what, shot=None):
+    """The one message box now shown lies wholly on the screen; it is then answered No."""
+    ids = desktop.wait_for(what, lambda: screen.windows(desktop.BOX_TITLE))
+    geometry = desktop.wait_for(what + " placed", lambda: screen.geometry(ids[0]))
+    results.check(screen.inside(geometry), "%s at %r is off the screen" % (what, geometry))
+    if shot:
+        screen.shot(shot, ids[0])
+    screen.click(geometry)  # its window gets the keys
+    screen.key("Escape")
+    desktop.wait_for(what + " closed", lambda: not screen.windows(desktop.BOX_TITLE))
+    return geometry
+
+
+def check_boxes(results, program, shots):
+    """At 144 dpi the sample question and an overwrite question for a 300-byte path."""
+    screen = desktop.Screen(1600, 1000, 144)
+    app = desktop.Program(screen, program)
+    folder = tempfile.mkdtemp(prefix="tally-box-")
+    try:
+        window = desktop.accessible_window(app.process.pid)
+        screen.click(desktop.extents(desktop.control(window, "Load Sample/Example Files"), screen))
+        box_inside(results, screen, "the sample question",
+                   os.path.join(shots, "sample-question-1600x1000-144dpi.png"))
+
+        long_path = os.path.join(folder, "d" * 200, "e" * (300 - len(folder) - 200 - 2))
+        os.makedirs(os.path.dirname(long_path))
+        open(long_path, "w").close()
+        screen.click(desktop.extents(desktop.control(window, "Save the results that exist as a text file"), screen))
+        desktop.wait_for("the save dialog", lambda: screen.windows("Save"))
+        screen.type(long_path)
+        screen.key("Return")
+        desktop.wait_for("the overwrite question", lambda: screen.windows(desktop.BOX_TITLE))
+        box_inside(results, screen, "the overwrite question",
+                   os.path.join(shots, "overwrite-question-1600x1000-144dpi.png"))
+    finally:
+        app.close()
+        screen.close()
+
+
+def check_keyboard(results, program):
+    """Delete on the Files list removes the entry clicked, as it does on the Folders list."""
+    screen = desktop.Screen(1600, 1000, 96)
+    app = desktop.Program(screen, program)
+    try:
+        window = desktop.accessible_window(app.process.pid)
+        screen.click(desktop.extents(desktop.control(window, "Load Sample/Example Files"), screen))
+        box_inside(results, screen, "the sample question")
+        files = desktop.control(window, "File(s)")
+        before = desktop.wait_for("the sample files", lambda: desktop.entries(files))
+        samples = os.path.join(os.path.dirname(program), "Samples")
+        results.check(all(e.startswith(samples + "/") for e in before),
+                      "entries are read as their paths: %r" % before)
+        screen.click(desktop.extents(files.getChildAtIndex(2), screen))
+        screen.key("Delete")
+        after = desktop.wait_for("the removal", lambda: len(desktop.entries(files)) < len(before)
+                                 and desktop.entries(files))
+        results.check(after == before[:1] + before[2:], "Delete removed %r of %r" % (after, before))
+    finally:
+        app.close()
+        screen.close()
+
+
+def main():
+    desktop.need_tools("Xvfb", "xdotool", "xrdb")
+    try:
+        import pyatspi  # noqa: F401
+    except ImportError:
+        desktop.skip("python3-pyatspi is not installed (tools/install-deps installs it)")
+    desktop.in_session(sys.argv)
+    program, shots = sys.argv[1], sys.argv[2]
+    os.makedirs(shots, exist_ok=True)
+    results = desktop.Results()
+    for width, height, dpi, default in SCREENS:
+        check_screen(results, program, shots, width, height, dpi, default)
+    check_boxes(results, program, shots)
+    check_keyboard(results, program)
+    results.finish()
+
+
+if __name__ == "__main__":
+    main()
