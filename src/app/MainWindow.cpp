@@ -14,6 +14,7 @@
 #include "lists/DropIntake.h"
 #include "lists/ListEditing.h"
 #include "lists/LoadListCommands.h"
+#include "platform/FileReplacement.h"
 #include "platform/FileSystem.h"
 #include "platform/RuntimeError.h"
 #include "platform/SettingsStore.h"

@@ -1,6 +1,7 @@
 // Lorvane Tally Desk: the window program.
 #include "app/MainWindow.h"
 #include "platform/FileSystem.h"
+#include "platform/SignalCleanup.h"
 #include "platform/SystemRandomSource.h"
 #include "platform/qt/QtCommonDialog.h"
 #include "platform/qt/QtFolderBrowser.h"
@@ -13,6 +14,9 @@
 #include <QFile>
 
 int main(int argc, char* argv[]) {
+    // Before QApplication starts its threads, so that they leave the signals to the
+    // cleaning thread.
+    tally::RemoveTemporaryFilesOnSignals();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lorvane Tally Desk"));
     QApplication::setOrganizationName(QStringLiteral("Quorvanta"));

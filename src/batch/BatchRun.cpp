@@ -109,6 +109,7 @@ public:
         // With nothing to test the window only says so; there are no results to write.
         if (total_ > 0) {
             phase_ = Phase::Output;
+            messages_.setMode(ConsoleMessageBox::Mode::SaveNotices);
             if (options_.existOut)
                 writeResults(*options_.existOut, &SaveExistList, tags::PushButton6, exist_);
             if (options_.missingOut)

@@ -60,7 +60,7 @@ MessageAnswer ConsoleMessageBox::show(const std::string& text, const std::string
         if (text != "Done.") console_.line(text);
         return MessageAnswer::Ok;
     }
-    failures_.note();
+    if (mode_ == Mode::Failures) failures_.note();
     console_.line(subject_.prefix() + text);
     return MessageAnswer::Ok;
 }

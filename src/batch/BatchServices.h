@@ -80,6 +80,10 @@ public:
         /// While checking: the run's own messages are results, not failures; "Done."
         /// only tells a person watching the window that the run is over, so it is left out.
         RunMessages,
+        /// While writing the results: a save's only message tells what it set right of an
+        /// earlier save of the file that was stopped; said, with the output named, but this
+        /// run did not fail.
+        SaveNotices,
     };
     ConsoleMessageBox(Console& console, const Subject& subject, FailureLog& failures)
         : console_(console), subject_(subject), failures_(failures) {}

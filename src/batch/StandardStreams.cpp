@@ -20,9 +20,9 @@ public:
 }  // namespace
 
 std::unique_ptr<InputFile> OpenStandardInput() {
-    const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (fd < 0) throw systemError(errno);
-    return std::make_unique<FdInputFile>(fd);
+    Descriptor fd(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3));
+    if (fd.get() < 0) throw systemError(errno);
+    return std::make_unique<FdInputFile>(std::move(fd));
 }
 
 std::unique_ptr<OutputFile> OpenStandardOutput() { return std::make_unique<StandardOutput>(); }

@@ -5,7 +5,7 @@
 #include "batch/Console.h"
 #include "batch/ExitCodes.h"
 #include "batch/OutputIdentity.h"
-#include "batch/SignalCleanup.h"
+#include "platform/SignalCleanup.h"
 
 #include <cerrno>
 #include <cstring>
@@ -37,7 +37,7 @@ int PrintAndExit(tally::batch::Console& console, const std::string& text) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    tally::batch::RemoveTemporaryFilesOnSignals();
+    tally::RemoveTemporaryFilesOnSignals();
     using namespace tally::batch;
     const std::vector<std::string> args(argv + 1, argv + argc);
     BatchOptions options;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tally {
 namespace {
@@ -84,11 +85,19 @@ void WriteResultsFile(CommandContext& ctx, ErrorTrap& trap, const PathList& list
             everyLineWritten = true;
         });
     }
+    std::vector<std::string> notices;
     trap.step(140, [&] {
         if (everyLineWritten) writer->commit();
+        if (file) notices = file->notices();
         writer.reset();
         file.reset();
     });
+    // What the save set right of an earlier one that was stopped half-way (a copy of the
+    // file's old content put back or removed) is told, so the user knows where it went.
+    for (const std::string& notice : notices)
+        trap.step(140, [&] {
+            ctx.messages.show(notice, ctx.appTitle, MessageButtons::Ok, MessageIcon::None);
+        });
 }
 
 void SaveExistList(CommandContext& ctx) { SaveResultsList(ctx, ctx.exist, tags::PushButton6); }

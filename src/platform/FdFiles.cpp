@@ -19,11 +19,9 @@ void WriteAll(int fd, const char* data, std::size_t size) {
     }
 }
 
-FdInputFile::~FdInputFile() { ::close(fd_); }
-
 std::size_t FdInputFile::read(char* buffer, std::size_t size) {
     for (;;) {
-        const ssize_t got = ::read(fd_, buffer, size);
+        const ssize_t got = ::read(fd_.get(), buffer, size);
         if (got >= 0) return static_cast<std::size_t>(got);
         // Only a file opened without waiting gets this: it has nothing to read now and
         // would have kept the reader waiting.

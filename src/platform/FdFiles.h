@@ -7,10 +7,13 @@
 #include <cerrno>
 #include <cstddef>
 #include <unistd.h>
+#include <utility>
 
 namespace tally {
 
-/// A descriptor that is closed when it goes out of scope.
+/// A descriptor that is closed when it goes out of scope: the one owner of the descriptor,
+/// handed on by moving. Wrap a descriptor in one as soon as it is opened, so that no
+/// allocation or exception after the open can leak it.
 class Descriptor {
 public:
     explicit Descriptor(int fd = -1) : fd_(fd) {}
@@ -19,6 +22,11 @@ public:
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
     int get() const { return fd_; }
     void reset(int fd) {
         if (fd_ >= 0) ::close(fd_);
@@ -47,14 +55,11 @@ void WriteAll(int fd, const char* data, std::size_t size);
 /// An input file over a descriptor it owns and closes.
 class FdInputFile : public InputFile {
 public:
-    explicit FdInputFile(int fd) : fd_(fd) {}
-    ~FdInputFile() override;
-    FdInputFile(const FdInputFile&) = delete;
-    FdInputFile& operator=(const FdInputFile&) = delete;
+    explicit FdInputFile(Descriptor fd) : fd_(std::move(fd)) {}
     std::size_t read(char* buffer, std::size_t size) override;
 
 private:
-    int fd_;
+    Descriptor fd_;
 };
 
 }  // namespace tally

@@ -8,24 +8,38 @@
 // the shell's ">" would, but only once the new content is complete and synced and a copy
 // of the old content is synced too; a rewrite that fails puts the old content back.
 //
+// The copy of the old content is no temporary file: the program may be killed (SIGKILL,
+// power loss) while the file is half rewritten, and then the copy is the one whole old
+// content there is. It stands beside the file as NAME.tally-backup, or, where the folder
+// takes no file of the user's, in the user's state folder, which tmp cleaning leaves
+// alone; the next save of the file finds it and puts it back before anything else. The
+// temporary files are .NAME.tally-save-XXXXXXXX: hidden, named after their file and never
+// ending in its extension, so that one left by a kill is not taken for a result.
+//
 // Paths go to the kernel as they are: a link is followed only by opening the name, so the
 // kernel's rules for links (protected_symlinks in shared sticky folders) hold here too.
-#include "platform/FileSystem.h"
+#include "platform/FileReplacement.h"
 
 #include "platform/FdFiles.h"
+#include "platform/FileSystem.h"
 #include "platform/RuntimeError.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <string>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -35,15 +49,17 @@
 namespace tally {
 namespace {
 
-// The temporary files under way, as folder descriptor and name, so that a program ending
-// at once can remove them. Never destroyed: a signal may ask for them while the program
-// is ending.
+// The temporary files under way, so that a program ending at once can remove them. Never
+// destroyed: a signal may ask for them while the program is ending.
+class TempFile;
 struct Unfinished {
     // Held while a file is rewritten in place: removing temporary files then waits until
     // the file holds either its old content or its new one.
     std::mutex rewriting;
     std::mutex files;
-    std::vector<std::pair<int, std::string>> temps;
+    std::vector<const TempFile*> temps;
+    // Set once the program is ending: no save may begin.
+    bool ended = false;
 };
 
 Unfinished& unfinished() {
@@ -51,23 +67,105 @@ Unfinished& unfinished() {
     return *registry;
 }
 
+// How many of the locks below, or rewrites in place, this thread is in: a thread stopped
+// there by a signal handler would keep the cleaning waiting for ever.
+thread_local volatile sig_atomic_t mustGoOn = 0;
+
+class MustGoOn {
+public:
+    MustGoOn() { mustGoOn = mustGoOn + 1; }
+    ~MustGoOn() { mustGoOn = mustGoOn - 1; }
+    MustGoOn(const MustGoOn&) = delete;
+    MustGoOn& operator=(const MustGoOn&) = delete;
+};
+
+// One of the locks above, the thread marked from before it waits for it until after it
+// lets go.
+class SaveLock {
+public:
+    explicit SaveLock(std::mutex& mutex) : lock_(mutex) {}
+
+private:
+    MustGoOn mark_;
+    std::lock_guard<std::mutex> lock_;
+};
+
+std::atomic<void (*)(ReplacementStage)> stageHook{nullptr};
+
+void Reached(ReplacementStage stage) {
+    if (const auto hook = stageHook.load()) hook(stage);
+}
+
 // An open folder, with the name it was opened by for messages.
 struct Folder {
-    std::shared_ptr<Descriptor> fd;
+    std::shared_ptr<const Descriptor> fd;
     std::string path;
+    int get() const { return fd->get(); }
+    std::string pathOf(const std::string& name) const {
+        if (path == ".") return name;
+        return path.empty() || path.back() == '/' ? path + name : path + '/' + name;
+    }
 };
 
 Folder OpenFolderByPath(const std::string& path) {
     // O_PATH: making and renaming files in it needs no read permission on the folder.
-    const int fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) throw systemError(errno);
-    return {std::make_shared<Descriptor>(fd), path};
+    Descriptor fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) throw systemError(errno);
+    return {std::make_shared<const Descriptor>(std::move(fd)), path};
+}
+
+// A rename or removal in the folder, on disk, where the folder can be opened for it.
+void SyncFolder(const Folder& folder) {
+    const Descriptor dir(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
 }
 
 // The folder for temporary files of the user's own: $TMPDIR, else /tmp.
 Folder OpenTemporaryFolder() {
     const char* tmp = std::getenv("TMPDIR");
     return OpenFolderByPath(tmp && tmp[0] == '/' ? tmp : "/tmp");
+}
+
+// The folder for copies of old content where a file's own folder takes none:
+// $XDG_STATE_HOME/lorvane-tally-desk/backups, else ~/.local/state/lorvane-tally-desk/backups,
+// which tmp cleaning leaves alone. Made (0700) when `make` is set; nullopt when there is
+// none, with errno set.
+std::optional<Folder> OpenStateFolder(bool make) {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    const char* home = std::getenv("HOME");
+    std::string path;
+    std::size_t made = 0;  // the part of the path that must be there already
+    if (state && state[0] == '/') {
+        path = state;
+    } else if (home && home[0] == '/') {
+        path = home;
+        made = path.size();
+        path += "/.local/state";
+    } else {
+        errno = ENOENT;
+        return std::nullopt;
+    }
+    path += "/lorvane-tally-desk/backups";
+    if (make) {
+        for (std::size_t slash = path.find('/', made + 1);; slash = path.find('/', slash + 1)) {
+            const std::string part = path.substr(0, slash);
+            if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+            if (slash == std::string::npos) break;
+        }
+    }
+    Descriptor fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) return std::nullopt;
+    return Folder{std::make_shared<const Descriptor>(std::move(fd)), path};
+}
+
+// `name` shortened, where it must be, so that `room` more bytes fit beside it in one file
+// name; never in the middle of a UTF-8 character.
+std::string Fitting(const std::string& name, std::size_t room) {
+    const std::size_t most = NAME_MAX > room ? NAME_MAX - room : 0;
+    if (name.size() <= most) return name;
+    std::size_t cut = most;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    return name.substr(0, cut);
 }
 
 std::string RandomSuffix() {
@@ -83,46 +181,63 @@ std::string RandomSuffix() {
     return suffix;
 }
 
-// A hidden file of the program's own in a folder, removed again unless kept.
+// ".NAME.tally-save-XXXXXXXX": a person can tell whose it is, and no result ends so.
+std::string TempNameFor(const std::string& name) {
+    static constexpr char kMiddle[] = ".tally-save-";
+    return "." + Fitting(name, 1 + (sizeof kMiddle - 1) + 8) + kMiddle + RandomSuffix();
+}
+
+// A hidden file of the program's own in a folder, named after the file it is for and
+// removed again unless kept.
 class TempFile {
 public:
-    // Made with `mode` (the umask and the folder's default ACL apply); errno is set and
-    // nullptr answered when the folder does not let the user make it.
-    static std::unique_ptr<TempFile> create(const Folder& folder, mode_t mode) {
+    // Made with `mode` (the umask and the folder's default ACL apply); nullptr with the
+    // reason in `error` when the folder does not let the user make it.
+    static std::unique_ptr<TempFile> create(const Folder& folder, const std::string& forName,
+                                            mode_t mode, int& error) {
         Unfinished& u = unfinished();
-        // Made and listed under one lock, so that no removal of the unfinished files can
-        // fall between the two.
-        const std::lock_guard lock(u.files);
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string name = ".tally-save-" + RandomSuffix();
-            const int fd = ::openat(folder.fd->get(), name.c_str(),
-                                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-            if (fd >= 0) {
-                u.temps.emplace_back(folder.fd->get(), name);
-                return std::unique_ptr<TempFile>(new TempFile(folder, std::move(name), fd));
+            std::unique_ptr<TempFile> temp(new TempFile(folder, TempNameFor(forName)));
+            // Made and listed under one lock, so that no removal of the unfinished files can
+            // fall between the two; the list has room before the file is made.
+            const SaveLock lock(u.files);
+            if (u.ended) {
+                error = ECANCELED;
+                return nullptr;
             }
-            if (errno != EEXIST) return nullptr;
+            u.temps.reserve(u.temps.size() + 1);
+            temp->fd_.reset(::openat(folder.get(), temp->name_.c_str(),
+                                     O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+            if (temp->fd_.get() >= 0) {
+                u.temps.push_back(temp.get());
+                temp->listed_ = true;
+                return temp;
+            }
+            if (errno != EEXIST) {
+                error = errno;
+                return nullptr;
+            }
         }
-        errno = EEXIST;
+        error = EEXIST;
         return nullptr;
     }
 
     ~TempFile() {
         fd_.close();
         Unfinished& u = unfinished();
-        const std::lock_guard lock(u.files);
-        if (!kept_) ::unlinkat(folder_.fd->get(), name_.c_str(), 0);
-        forgetLocked();
+        const SaveLock lock(u.files);
+        if (listed_) {
+            ::unlinkat(folder_.get(), name_.c_str(), 0);
+            forgetLocked();
+        }
     }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
 
     int fd() const { return fd_.get(); }
+    int folderFd() const { return folder_.get(); }
     const std::string& name() const { return name_; }
-    int folderFd() const { return folder_.fd->get(); }
     const Folder& folder() const { return folder_; }
-    std::string path() const {
-        const std::string& f = folder_.path;
-        return f.empty() || f.back() == '/' ? f + name_ : f + '/' + name_;
-    }
     // Syncs and closes it; raises RuntimeError when the content may not be on disk.
     void finish() {
         if (::fsync(fd_.get()) != 0) throw systemError(errno);
@@ -131,43 +246,42 @@ public:
     // Renames it to `target` in its folder; it is no longer the program's own.
     void renameTo(const std::string& target, bool mayReplace) {
         Unfinished& u = unfinished();
-        const std::lock_guard lock(u.files);
-        const int dir = folder_.fd->get();
+        const SaveLock lock(u.files);
+        if (!listed_) throw systemError(ECANCELED);  // removed: the program is ending
+        const int dir = folder_.get();
         int done = ::renameat2(dir, name_.c_str(), dir, target.c_str(),
                                mayReplace ? 0 : RENAME_NOREPLACE);
         // Some file systems cannot promise "no replace"; the name was free when asked.
         if (done != 0 && !mayReplace && (errno == EINVAL || errno == ENOSYS))
             done = ::renameat(dir, name_.c_str(), dir, target.c_str());
         if (done != 0) throw systemError(errno);
-        kept_ = true;
         forgetLocked();
     }
-    // Leaves it where it is, for the user to find.
-    void keep() {
+
+    // The files still listed, removed at once; their owners find them gone.
+    static void discardAllLocked() {
         Unfinished& u = unfinished();
-        const std::lock_guard lock(u.files);
-        kept_ = true;
-        forgetLocked();
+        for (const TempFile* temp : u.temps) {
+            ::unlinkat(temp->folder_.get(), temp->name_.c_str(), 0);
+            const_cast<TempFile*>(temp)->listed_ = false;
+        }
+        u.temps.clear();
     }
 
 private:
-    TempFile(Folder folder, std::string name, int fd)
-        : folder_(std::move(folder)), name_(std::move(name)), fd_(fd) {}
+    TempFile(Folder folder, std::string name)
+        : folder_(std::move(folder)), name_(std::move(name)) {}
 
     void forgetLocked() {
         auto& temps = unfinished().temps;
-        for (auto it = temps.begin(); it != temps.end(); ++it) {
-            if (it->first == folder_.fd->get() && it->second == name_) {
-                temps.erase(it);
-                break;
-            }
-        }
+        temps.erase(std::remove(temps.begin(), temps.end(), this), temps.end());
+        listed_ = false;
     }
 
     Folder folder_;
     std::string name_;
     Descriptor fd_;
-    bool kept_ = false;
+    bool listed_ = false;
 };
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -199,14 +313,24 @@ std::vector<std::string> AttributeNames(int fd) {
     return names;
 }
 
+// The one buffer of a rewrite's copies, made before the file is touched: putting the old
+// content back never waits on memory that may not be there.
+class CopyBuffer {
+public:
+    static constexpr std::size_t kSize = std::size_t{1} << 20;
+    CopyBuffer() : data_(std::make_unique_for_overwrite<char[]>(kSize)) {}
+    char* get() const { return data_.get(); }
+
+private:
+    std::unique_ptr<char[]> data_;
+};
+
 // Copies the whole content of `from` over the start of `to` and cuts `to` to its size,
-// then syncs `to`.
-void CopyContent(int from, int to) {
-    constexpr std::size_t kPiece = std::size_t{1} << 20;
-    const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kPiece);
+// then syncs `to`. `stage` is reached once the first piece is written.
+void CopyContent(int from, int to, const CopyBuffer& buffer, ReplacementStage stage) {
     off_t offset = 0;
     for (;;) {
-        const ssize_t got = ::pread(from, buffer.get(), kPiece, offset);
+        const ssize_t got = ::pread(from, buffer.get(), CopyBuffer::kSize, offset);
         if (got < 0) {
             if (errno == EINTR) continue;
             throw systemError(errno);
@@ -221,32 +345,234 @@ void CopyContent(int from, int to) {
             }
             done += put;
         }
+        if (offset == 0) Reached(stage);
         offset += got;
     }
     if (::ftruncate(to, offset) != 0 || ::fsync(to) != 0) throw systemError(errno);
 }
 
+// Saves of one file by this program never overlap, across processes: the copy of the old
+// content one of them keeps is never taken by another for one left by a stopped save. A
+// file locked by anyone else is refused rather than waited for, which could be for ever;
+// where the file system has no such locks, saves go on without.
+void LockForRewrite(int fd) {
+    int done;
+    while ((done = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (done != 0 && errno == EWOULDBLOCK)
+        throw RuntimeError(errnum::FileAlreadyOpen,
+                           "The file is locked by another program, perhaps by another save of "
+                           "it; it was left as it was");
+}
+
+// Where the old content of a file rewritten in place is kept until the file holds the new:
+// beside the file as NAME.tally-backup, or in the state folder as NAME.DEV-INO.tally-backup,
+// the file's identity telling apart files of one name in different folders. While it is
+// being copied it is the hidden .BASE.tally-backup-partial, so that a copy cut short is
+// never taken for a whole one.
+struct BackupPlace {
+    static constexpr char kWhole[] = ".tally-backup";
+    static constexpr char kPartial[] = ".tally-backup-partial";
+    static constexpr std::size_t kRoom = 1 + sizeof kPartial - 1;
+
+    Folder folder;
+    std::string base;
+    std::string whole() const { return base + kWhole; }
+    std::string partial() const { return "." + base + kPartial; }
+};
+
+std::optional<BackupPlace> BesideTheFile(const Folder& folder, const std::string& name) {
+    if (name.size() + BackupPlace::kRoom > NAME_MAX) return std::nullopt;
+    return BackupPlace{folder, name};
+}
+
+std::optional<BackupPlace> InStateFolder(const std::string& name, const struct stat& st,
+                                         bool make) {
+    std::optional<Folder> state = OpenStateFolder(make);
+    if (!state) return std::nullopt;
+    const std::string identity =
+        "." + std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino);
+    return BackupPlace{std::move(*state),
+                       Fitting(name, identity.size() + BackupPlace::kRoom) + identity};
+}
+
+// A copy of the user's own, not a link: what another user put there is never taken for one.
+bool IsOwnFile(const struct stat& st) {
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// Looks for what a save of the file that was stopped (SIGKILL, power loss) left in `place`
+// and sets it right: a partial copy is removed (the file was not touched yet); a whole copy
+// is put back into `target` (the file may be half rewritten), or, with no target (the file
+// has just been replaced whole), removed. Answers what was done, one line each, for the
+// user; raises RuntimeError, the copy kept, when it cannot be put back.
+void SetRightStoppedSave(const BackupPlace& place, const std::string& path, int target,
+                         const CopyBuffer* buffer, std::vector<std::string>& notices) {
+    const std::string partial = place.partial();
+    struct stat st;
+    if (::fstatat(place.folder.get(), partial.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        IsOwnFile(st) && ::unlinkat(place.folder.get(), partial.c_str(), 0) == 0)
+        notices.push_back("A save of " + path + " was stopped before it changed the file; " +
+                          "its unfinished copy " + place.folder.pathOf(partial) +
+                          " was removed");
+
+    const std::string whole = place.whole();
+    const Descriptor kept(::openat(place.folder.get(), whole.c_str(),
+                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (kept.get() < 0 || ::fstat(kept.get(), &st) != 0 || !IsOwnFile(st)) return;
+    const std::string keptPath = place.folder.pathOf(whole);
+    if (target >= 0) {
+        const MustGoOn here;
+        try {
+            CopyContent(kept.get(), target, *buffer, ReplacementStage::RestorePartlyCopied);
+        } catch (const RuntimeError& failure) {
+            throw RuntimeError(failure.number(),
+                               failure.description() + ": the earlier content of " + path +
+                                   ", kept by a save that was stopped, is still in " + keptPath);
+        }
+    }
+    if (::unlinkat(place.folder.get(), whole.c_str(), 0) != 0) return;
+    SyncFolder(place.folder);
+    notices.push_back("A save of " + path + " was stopped half-way; the earlier content " +
+                      "it kept in " + keptPath +
+                      (target >= 0 ? " was put back before saving"
+                                   : " was removed, as the file is now replaced whole"));
+}
+
+void SetRightStoppedSaves(const Folder& folder, const std::string& name, const struct stat& st,
+                          const std::string& path, int target, const CopyBuffer* buffer,
+                          std::vector<std::string>& notices) {
+    if (const auto beside = BesideTheFile(folder, name))
+        SetRightStoppedSave(*beside, path, target, buffer, notices);
+    if (const auto elsewhere = InStateFolder(name, st, false))
+        SetRightStoppedSave(*elsewhere, path, target, buffer, notices);
+}
+
+// The whole old content of a file about to be rewritten in place, on disk. Removed again
+// when it goes while the file is untouched; once the rewrite has begun, only remove()
+// removes it: any other way out leaves it for the user and the next save.
+class Backup {
+public:
+    // Copies `target` into the first place that takes a file of the user's: beside the file,
+    // else the state folder. Raises RuntimeError when none does or the copy fails.
+    Backup(const Folder& folder, const std::string& name, const struct stat& st, int target,
+           const CopyBuffer& buffer) {
+        int refusal = 0;
+        if (auto beside = BesideTheFile(folder, name)) {
+            if (tryPlace(std::move(*beside), target, buffer, refusal)) return;
+        } else {
+            refusal = ENAMETOOLONG;
+        }
+        if (auto elsewhere = InStateFolder(name, st, true)) {
+            if (tryPlace(std::move(*elsewhere), target, buffer, refusal)) return;
+        }
+        throw RuntimeError(refusal == EACCES || refusal == EPERM ? errnum::PermissionDenied
+                                                                 : errnum::PathFileAccess,
+                           std::string(std::strerror(refusal)) +
+                               ": no folder takes a copy of the file's earlier content while "
+                               "it is rewritten (its own folder, nor the state folder "
+                               "$XDG_STATE_HOME or ~/.local/state)");
+    }
+    ~Backup() {
+        if (place_ && !rewriting_) ::unlinkat(place_->folder.get(), place_->whole().c_str(), 0);
+    }
+    Backup(const Backup&) = delete;
+    Backup& operator=(const Backup&) = delete;
+
+    int fd() const { return fd_.get(); }
+    std::string path() const { return place_->folder.pathOf(place_->whole()); }
+    // The file is about to be touched: from here on the copy is the only whole old content.
+    void rewriting() { rewriting_ = true; }
+    void remove() {
+        if (::unlinkat(place_->folder.get(), place_->whole().c_str(), 0) == 0)
+            SyncFolder(place_->folder);
+        place_.reset();
+    }
+
+private:
+    // True once the copy is whole in `place`; false, with the reason in `refusal`, when the
+    // place takes no file of the user's.
+    bool tryPlace(BackupPlace place, int target, const CopyBuffer& buffer, int& refusal) {
+        const std::string partial = place.partial();
+        Descriptor fd(::openat(place.folder.get(), partial.c_str(),
+                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd.get() < 0) {
+            refusal = errno;
+            if (refusal == EACCES || refusal == EPERM || refusal == EROFS ||
+                refusal == ENAMETOOLONG || refusal == EEXIST)
+                return false;
+            throw systemError(refusal);
+        }
+        const auto dropPartial = [&] { ::unlinkat(place.folder.get(), partial.c_str(), 0); };
+        try {
+            CopyContent(target, fd.get(), buffer, ReplacementStage::BackupPartlyCopied);
+        } catch (...) {
+            dropPartial();
+            throw;
+        }
+        const std::string whole = place.whole();
+        const int dir = place.folder.get();
+        int done = ::renameat2(dir, partial.c_str(), dir, whole.c_str(), RENAME_NOREPLACE);
+        if (done != 0 && (errno == EINVAL || errno == ENOSYS))
+            done = ::renameat(dir, partial.c_str(), dir, whole.c_str());
+        if (done != 0) {
+            const int err = errno;
+            dropPartial();
+            throw systemError(err);
+        }
+        SyncFolder(place.folder);
+        fd_ = std::move(fd);
+        place_ = std::move(place);
+        return true;
+    }
+
+    std::optional<BackupPlace> place_;
+    Descriptor fd_;
+    bool rewriting_ = false;
+};
+
+// What a failure was, for a message that adds to it.
+std::pair<int, std::string> Described(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const RuntimeError& e) {
+        return {e.number(), e.description()};
+    } catch (const std::bad_alloc&) {
+        return {errnum::OutOfMemory, "Out of memory"};
+    } catch (const std::exception& e) {
+        return {errnum::PathFileAccess, e.what()};
+    } catch (...) {
+    }
+    return {errnum::PathFileAccess, "The file could not be rewritten"};
+}
+
 // Writes the new content beside the file and renames it over the file, or to the new name.
 class RenamingOutputFile : public OutputFile {
 public:
-    RenamingOutputFile(std::unique_ptr<TempFile> temp, std::string name, bool replacing)
-        : temp_(std::move(temp)), name_(std::move(name)), replacing_(replacing) {}
+    // `replaced` is the file being replaced, when there is one: a copy of its old content
+    // that a stopped save left is no longer needed once it is replaced whole.
+    RenamingOutputFile(std::unique_ptr<TempFile> temp, std::string name, std::string path,
+                       std::optional<struct stat> replaced)
+        : temp_(std::move(temp)),
+          name_(std::move(name)),
+          path_(std::move(path)),
+          replaced_(replaced) {}
     void write(const char* data, std::size_t size) override { WriteAll(temp_->fd(), data, size); }
     void commit() override {
         temp_->finish();
-        temp_->renameTo(name_, replacing_);
-        // The rename itself on disk, where the folder can be opened for it.
-        const int dir = ::openat(temp_->folderFd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
+        temp_->renameTo(name_, replaced_.has_value());
+        SyncFolder(temp_->folder());
+        if (replaced_)
+            SetRightStoppedSaves(temp_->folder(), name_, *replaced_, path_, -1, nullptr, notices_);
     }
+    std::vector<std::string> notices() const override { return notices_; }
 
 private:
     std::unique_ptr<TempFile> temp_;
     std::string name_;
-    bool replacing_;
+    std::string path_;
+    std::optional<struct stat> replaced_;
+    std::vector<std::string> notices_;
 };
 
 // Writes the new content to a temporary file and, once it is complete, rewrites the file
@@ -254,53 +580,85 @@ private:
 class RewritingOutputFile : public OutputFile {
 public:
     // `target` is open for reading and writing the file, or unset for a link that reaches
-    // nothing yet: the file is then made through the link at commit.
-    RewritingOutputFile(std::unique_ptr<TempFile> content, std::string path, int target)
-        : content_(std::move(content)), path_(std::move(path)), target_(target) {}
+    // nothing yet: the file is then made through the link at commit. `folder` and `name`
+    // are where the path leads before the last link: the copy of the old content goes there.
+    RewritingOutputFile(std::unique_ptr<TempFile> content, std::string path, Folder folder,
+                        std::string name, Descriptor target)
+        : content_(std::move(content)),
+          path_(std::move(path)),
+          folder_(std::move(folder)),
+          name_(std::move(name)),
+          target_(std::move(target)) {}
     void write(const char* data, std::size_t size) override {
         WriteAll(content_->fd(), data, size);
     }
     void commit() override {
         if (::fsync(content_->fd()) != 0) throw systemError(errno);
-        const std::lock_guard rewriting(unfinished().rewriting);
+        Reached(ReplacementStage::ContentWritten);
+        const CopyBuffer buffer;
         if (target_.get() < 0) openThroughLink();
-        // The old content, safe on disk before the file is touched. It goes beside the new
-        // content, in a folder known to take the program's files.
-        const std::unique_ptr<TempFile> old = TempFile::create(content_->folder(), 0600);
-        if (!old) throw systemError(errno);
-        CopyContent(target_.get(), old->fd());
+        struct stat st;
+        if (::fstat(target_.get(), &st) != 0) throw systemError(errno);
+        LockForRewrite(target_.get());
+        Unfinished& u = unfinished();
+        const SaveLock rewriting(u.rewriting);
+        if (u.ended) throw systemError(ECANCELED);
+        const MustGoOn here;
+        SetRightStoppedSaves(folder_, name_, st, path_, target_.get(), &buffer, notices_);
+
+        // The old content, safe on disk before the file is touched.
+        Backup backup(folder_, name_, st, target_.get(), buffer);
+        Reached(ReplacementStage::BackupKept);
+        backup.rewriting();
         try {
-            CopyContent(content_->fd(), target_.get());
-        } catch (const RuntimeError& failure) {
-            try {
-                CopyContent(old->fd(), target_.get());
-            } catch (const RuntimeError&) {
-                old->keep();
-                throw RuntimeError(failure.number(), failure.description() +
-                                                         "; the earlier content is kept in " +
-                                                         old->path());
-            }
-            throw;
+            CopyContent(content_->fd(), target_.get(), buffer,
+                        ReplacementStage::FilePartlyRewritten);
+        } catch (...) {
+            putBack(backup, std::current_exception(), buffer);
         }
+        Reached(ReplacementStage::FileRewritten);
+        backup.remove();
         if (const int err = target_.close()) throw systemError(err);
     }
+    std::vector<std::string> notices() const override { return notices_; }
 
 private:
+    // The rewrite failed: the old content goes back and the failure is raised again. Where
+    // even that fails, however, the copy stays and the message names it.
+    [[noreturn]] void putBack(Backup& backup, const std::exception_ptr& failure,
+                              const CopyBuffer& buffer) {
+        bool putBack = false;
+        try {
+            CopyContent(backup.fd(), target_.get(), buffer, ReplacementStage::RestorePartlyCopied);
+            putBack = true;
+        } catch (...) {
+        }
+        if (!putBack) {
+            const auto [number, description] = Described(failure);
+            throw RuntimeError(number,
+                               description + "; the earlier content is kept in " + backup.path());
+        }
+        backup.remove();
+        std::rethrow_exception(failure);
+    }
+
     void openThroughLink() {
         // The kernel follows the link and makes the file it names, as ">" would.
-        const int fd =
-            ::open(path_.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-        if (fd < 0) throw systemError(errno);
-        target_.reset(fd);
+        target_ = Descriptor(
+            ::open(path_.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+        if (target_.get() < 0) throw systemError(errno);
         struct stat st;
-        if (::fstat(fd, &st) != 0) throw systemError(errno);
+        if (::fstat(target_.get(), &st) != 0) throw systemError(errno);
         if (!S_ISREG(st.st_mode))
             throw RuntimeError(errnum::PathFileAccess, "The file changed while it was being saved");
     }
 
     std::unique_ptr<TempFile> content_;
     std::string path_;
+    Folder folder_;
+    std::string name_;
     Descriptor target_;
+    std::vector<std::string> notices_;
 };
 
 // A device or a FIFO is written where it is: it keeps no content that a failed save could
@@ -308,7 +666,7 @@ private:
 // (as root, over /dev/null for everyone).
 class InPlaceOutputFile : public OutputFile {
 public:
-    explicit InPlaceOutputFile(int fd) : fd_(fd) {}
+    explicit InPlaceOutputFile(Descriptor fd) : fd_(std::move(fd)) {}
     void write(const char* data, std::size_t size) override { WriteAll(fd_.get(), data, size); }
     void commit() override {
         if (const int err = fd_.close()) throw systemError(err);
@@ -333,13 +691,14 @@ std::unique_ptr<TempFile> TwinFor(const Folder& folder, const std::string& name,
     struct stat named;
     // The name itself is the file (no link, no other file since it was opened), its only
     // name, the user's own.
-    if (::fstatat(folder.fd->get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (::fstatat(folder.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(named.st_mode) || !SameFile(named, st) || st.st_nlink != 1 ||
         st.st_uid != ::geteuid())
         return nullptr;
     // The folder lets the user make a file of the same owner, group, mode and kinds of
     // extended attributes.
-    std::unique_ptr<TempFile> twin = TempFile::create(folder, 0600);
+    int error = 0;
+    std::unique_ptr<TempFile> twin = TempFile::create(folder, name, 0600, error);
     if (!twin) return nullptr;
     struct stat made;
     if (::fstat(twin->fd(), &made) != 0) return nullptr;
@@ -356,10 +715,13 @@ std::unique_ptr<TempFile> TwinFor(const Folder& folder, const std::string& name,
 
 // A temporary file of the user's own for new content that is copied into its file later:
 // beside the file where the folder allows it, else in the user's temporary folder.
-std::unique_ptr<TempFile> ContentFileFor(const Folder& folder) {
-    if (auto beside = TempFile::create(folder, 0600)) return beside;
-    std::unique_ptr<TempFile> elsewhere = TempFile::create(OpenTemporaryFolder(), 0600);
-    if (!elsewhere) throw systemError(errno);
+std::unique_ptr<TempFile> ContentFileFor(const Folder& folder, const std::string& name) {
+    int error = 0;
+    if (auto beside = TempFile::create(folder, name, 0600, error)) return beside;
+    if (error == ECANCELED) throw systemError(error);
+    std::unique_ptr<TempFile> elsewhere =
+        TempFile::create(OpenTemporaryFolder(), name, 0600, error);
+    if (!elsewhere) throw systemError(error);
     return elsewhere;
 }
 
@@ -374,33 +736,38 @@ std::unique_ptr<OutputFile> PosixFileSystem::replaceFile(const std::string& path
         const int err = errno;
         if (err != ENOENT) throw systemError(err);
         // Nothing there yet. "name/", "." and ".." could only be folders.
-        const auto [folderPath, name] = SplitPath(path);
+        auto [folderPath, name] = SplitPath(path);
         if (path.empty()) throw systemError(ENOENT);
         if (name.empty() || name == "." || name == "..") throw systemError(EISDIR);
-        const Folder folder = OpenFolderByPath(folderPath);
+        Folder folder = OpenFolderByPath(folderPath);
         struct stat link;
-        if (::fstatat(folder.fd->get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (::fstatat(folder.get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISLNK(link.st_mode)) {
             // A link to nothing: the file it names is made through it at commit.
-            return std::make_unique<RewritingOutputFile>(ContentFileFor(folder), path, -1);
+            std::unique_ptr<TempFile> content = ContentFileFor(folder, name);
+            return std::make_unique<RewritingOutputFile>(std::move(content), path,
+                                                         std::move(folder), std::move(name),
+                                                         Descriptor());
         }
         // A new file gets what ">" would give it: 0666 less the umask or the folder's
         // default ACL. Where the folder refuses it, ">" would fail the same way.
-        std::unique_ptr<TempFile> fresh = TempFile::create(folder, 0666);
-        if (!fresh) throw systemError(errno);
-        return std::make_unique<RenamingOutputFile>(std::move(fresh), name, false);
+        int error = 0;
+        std::unique_ptr<TempFile> fresh = TempFile::create(folder, name, 0666, error);
+        if (!fresh) throw systemError(error);
+        return std::make_unique<RenamingOutputFile>(std::move(fresh), std::move(name), path,
+                                                    std::nullopt);
     }
 
     struct stat st;
     if (::fstat(target.get(), &st) != 0) throw systemError(errno);
     if (!S_ISREG(st.st_mode)) {
         ::fcntl(target.get(), F_SETFL, ::fcntl(target.get(), F_GETFL) & ~O_NONBLOCK);
-        return std::make_unique<InPlaceOutputFile>(target.release());
+        return std::make_unique<InPlaceOutputFile>(std::move(target));
     }
-    const auto [folderPath, name] = SplitPath(path);
-    const Folder folder = OpenFolderByPath(folderPath);
+    auto [folderPath, name] = SplitPath(path);
+    Folder folder = OpenFolderByPath(folderPath);
     if (std::unique_ptr<TempFile> twin = TwinFor(folder, name, target.get(), st))
-        return std::make_unique<RenamingOutputFile>(std::move(twin), name, true);
+        return std::make_unique<RenamingOutputFile>(std::move(twin), std::move(name), path, st);
 
     // Rewritten in place: the old content must be read to be kept, so a file the user may
     // write but not read is refused here, before anything is touched.
@@ -416,16 +783,28 @@ std::unique_ptr<OutputFile> PosixFileSystem::replaceFile(const std::string& path
     if (::fstat(both.get(), &again) != 0) throw systemError(errno);
     if (!SameFile(again, st))
         throw RuntimeError(errnum::PathFileAccess, "The file changed while it was being saved");
-    std::unique_ptr<TempFile> content = ContentFileFor(folder);
-    return std::make_unique<RewritingOutputFile>(std::move(content), path, both.release());
+    std::unique_ptr<TempFile> content = ContentFileFor(folder, name);
+    return std::make_unique<RewritingOutputFile>(std::move(content), path, std::move(folder),
+                                                 std::move(name), std::move(both));
 }
 
 void DiscardUnfinishedReplacements() {
     Unfinished& u = unfinished();
-    const std::lock_guard rewriting(u.rewriting);
-    const std::lock_guard lock(u.files);
-    for (const auto& [folder, name] : u.temps) ::unlinkat(folder, name.c_str(), 0);
-    u.temps.clear();
+    const SaveLock rewriting(u.rewriting);
+    const SaveLock lock(u.files);
+    TempFile::discardAllLocked();
 }
+
+void EndReplacements() {
+    Unfinished& u = unfinished();
+    const SaveLock rewriting(u.rewriting);
+    const SaveLock lock(u.files);
+    u.ended = true;
+    TempFile::discardAllLocked();
+}
+
+bool MustGoOnOnThisThread() { return mustGoOn != 0; }
+
+void SetReplacementStageHook(void (*hook)(ReplacementStage)) { stageHook.store(hook); }
 
 }  // namespace tally

@@ -143,6 +143,9 @@ public:
     virtual ~OutputFile() = default;
     virtual void write(const char* data, std::size_t size) = 0;
     virtual void commit() = 0;
+    /// What the save found and set right, for the user, one line each: after commit(),
+    /// what an earlier save of the file that was stopped half-way had left.
+    virtual std::vector<std::string> notices() const { return {}; }
 };
 
 class FileSystem {
@@ -267,11 +270,5 @@ public:
     static void setQuestionsInFlight(int n);
     static constexpr unsigned kRemoteQuestionsInFlight = 64;
 };
-
-/// Removes the temporary files of replacements still under way, for a program that ends
-/// at once in the middle of a save: the files they were to replace stay as they were.
-/// Any thread may call it; while a file is being rewritten in place it waits until the
-/// file holds its old or its new content.
-void DiscardUnfinishedReplacements();
 
 }  // namespace tally

@@ -568,24 +568,16 @@ std::vector<std::string> PosixFileSystem::openableFiles(const std::string& folde
 std::unique_ptr<InputFile> PosixFileSystem::openForReading(const std::string& path) {
     if (hasNul(path)) throw systemError(ENOENT);
     // O_NONBLOCK so that a FIFO without a writer cannot hang the window at open.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw systemError(errno);
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0) throw systemError(errno);
     struct stat st;
-    int err = 0;
-    if (::fstat(fd, &st) != 0) err = errno;
-    else if (S_ISDIR(st.st_mode)) err = EISDIR;
-    if (err != 0) {
-        ::close(fd);
-        throw systemError(err);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        // A FIFO, socket or device is no list file, and no errno says so plainly.
-        ::close(fd);
-        throw RuntimeError(errnum::PathFileAccess, "Not a regular file");
-    }
+    if (::fstat(fd.get(), &st) != 0) throw systemError(errno);
+    if (S_ISDIR(st.st_mode)) throw systemError(EISDIR);
+    // A FIFO, socket or device is no list file, and no errno says so plainly.
+    if (!S_ISREG(st.st_mode)) throw RuntimeError(errnum::PathFileAccess, "Not a regular file");
     // O_NONBLOCK stays: it changes nothing for a file on disk, and a regular file whose
     // reads would wait for ever (/proc/kmsg) fails its read instead.
-    return std::make_unique<FdInputFile>(fd);
+    return std::make_unique<FdInputFile>(std::move(fd));
 }
 
 }  // namespace tally

@@ -182,8 +182,28 @@ TEST(TallyCheckRun, FixturesGiveTheseExactResults) {
         }
         // A safe replacement leaves no temporary file behind, whatever happened.
         for (const auto& entry : std::filesystem::directory_iterator(tree.root()))
-            EXPECT_NE(entry.path().filename().string().rfind(".tally-save", 0), 0u) << entry.path();
+            EXPECT_EQ(entry.path().filename().string().find(".tally-"), std::string::npos)
+                << entry.path();
     }
+}
+
+// A save of the output that was killed half-way left the copy of its old content beside
+// it: this run puts it back before saving, says so, and does not fail for it.
+TEST(TallyCheckRun, AnEarlierSaveKilledHalfWayIsSetRightAndSaid) {
+    TempTree tree;
+    tree.file("out.txt", "nnnold\r\n");
+    ASSERT_EQ(::link(tree.path("out.txt").c_str(), tree.path("second-name.txt").c_str()), 0);
+    tree.file("out.txt.tally-backup", "old\r\n");
+    const auto outcome =
+        RunTallyCheck({"--files", "-", "--missing", "out.txt"}, tree.root(), "none\r\n");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err,
+              "tally-check: out.txt: A save of out.txt was stopped half-way; the earlier "
+              "content it kept in out.txt.tally-backup was put back before saving\n"
+              "0 exist, 1 do not exist\n");
+    EXPECT_EQ(tree.read("second-name.txt"), "none\r\n");
+    EXPECT_EQ(testing::FolderNames(tree.root()),
+              (std::vector<std::string>{"out.txt", "second-name.txt"}));
 }
 
 // Standard output that refuses the results is a failure like any other output.

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace tally {
 namespace {
 
@@ -156,6 +158,29 @@ TEST(SaveResults, SavingTwiceOverwritesAndAnEmptyListGivesAnEmptyFile) {
     EXPECT_EQ(tree.read("r.txt"), "/x\r\n/y\r\n");
     EXPECT_EQ(tree.read("empty.txt"), "");
     EXPECT_EQ(desk.messages.texts(), Items{"Are you sure you wish to overwrite " + tree.path("r.txt") + " ?"});
+}
+
+// A save of the file that was killed half-way left a copy of its old content: the next
+// save puts it back before saving and tells the user in a plain box, not as an error.
+TEST(SaveResults, TellsWhatItSetRightOfAnEarlierSaveKilledHalfWay) {
+    TempTree tree;
+    TestDesk desk;
+    const std::string target = tree.file("r.txt", "nnnold\r\n");
+    ASSERT_EQ(::link(target.c_str(), tree.path("second-name.txt").c_str()), 0);
+    tree.file("r.txt.tally-backup", "old\r\n");
+    desk.missing.appendMany({"/x"});
+    desk.dialog.answers = {{target}};
+    SaveMissingList(desk.ctx);
+    EXPECT_EQ(tree.read("second-name.txt"), "/x\r\n");
+    EXPECT_EQ(FolderNames(tree.root()), (Items{"r.txt", "second-name.txt"}));
+    ASSERT_EQ(desk.messages.shown.size(), 2u);
+    const auto& told = desk.messages.shown[1];
+    EXPECT_EQ(told.text, "A save of " + target + " was stopped half-way; the earlier content it "
+                         "kept in " + target + ".tally-backup was put back before saving");
+    EXPECT_EQ(told.caption, desk.ctx.appTitle);
+    EXPECT_EQ(told.buttons, MessageButtons::Ok);
+    EXPECT_EQ(told.icon, MessageIcon::None);
+    EXPECT_EQ(desk.pointer.value(), pointer::Default);
 }
 
 // A save that cannot finish is reported once, ends there and loses nothing: the earlier

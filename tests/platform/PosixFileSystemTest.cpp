@@ -1,3 +1,4 @@
+#include "platform/FileReplacement.h"
 #include "platform/FileSystem.h"
 #include "platform/RuntimeError.h"
 #include "support/TempTree.h"
@@ -145,7 +146,7 @@ TEST(PosixFileSystem, ReplacingADeviceOrAFifoWritesIntoIt) {
         EXPECT_FALSE(S_ISREG(st.st_mode));
     }
     for (const auto& entry : std::filesystem::directory_iterator(tree.root()))
-        EXPECT_NE(entry.path().filename().string().rfind(".tally-save", 0), 0u);
+        EXPECT_EQ(entry.path().filename().string().find(".tally-"), std::string::npos);
 }
 
 TEST(PosixFileSystem, OpenableFilesNeverBlock) {

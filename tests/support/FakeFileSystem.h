@@ -106,6 +106,7 @@ private:
             real_->write(data, size);
         }
         void commit() override { real_->commit(); }
+        std::vector<std::string> notices() const override { return real_->notices(); }
 
     private:
         std::unique_ptr<OutputFile> real_;

@@ -12,6 +12,13 @@
 
 namespace tally::testing {
 
+/// In a child process: becomes "nobody" (uid and gid 65534) when running as root;
+/// false when it could not.
+inline bool DropToNobody() {
+    return ::geteuid() != 0 ||
+           (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0);
+}
+
 /// Runs `body` in a child process, as "nobody" (uid and gid 65534) when the test runs as
 /// root, and answers what it returned; nullopt when the child could not drop its
 /// privileges or did not end normally.
@@ -22,9 +29,7 @@ inline std::optional<std::string> RunUnprivileged(const std::function<std::strin
     if (child < 0) return std::nullopt;
     if (child == 0) {
         ::close(pipeEnds[0]);
-        if (::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(3);
+        if (!DropToNobody()) ::_exit(3);
         std::string answer;
         try {
             answer = body();
