@@ -233,7 +233,7 @@ int OpenFolderForListing(const std::string& folder) {
 
 class PosixOpenFolder : public OpenFolder {
 public:
-    explicit PosixOpenFolder(int fd) : fd(fd) {}
+    explicit PosixOpenFolder(Descriptor fd) : fd(std::move(fd)) {}
     const Descriptor fd;
 };
 
@@ -392,17 +392,17 @@ FolderContents PosixFileSystem::listFolderWithFiles(const std::string& folder, i
 
 FolderContents PosixFileSystem::listSubfolder(const std::string& folder, const OpenFolder* parent,
                                               const std::string& name, int skipAttributes, bool keepOpen) {
-    int fd = -1;
+    Descriptor owned;
     const auto* open = dynamic_cast<const PosixOpenFolder*>(parent);
     if (open && !hasNul(name)) {
         // The same flags as by the path; the kernel looks up one name in the open parent.
-        fd = OpenWaitingForDescriptors(
-            [&] { return ::openat(open->fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC); });
-        if (fd < 0) throw systemError(errno);
+        owned.reset(OpenWaitingForDescriptors(
+            [&] { return ::openat(open->fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC); }));
+        if (owned.get() < 0) throw systemError(errno);
     } else {
-        fd = OpenFolderForListing(folder);
+        owned.reset(OpenFolderForListing(folder));
     }
-    Descriptor closer{fd};
+    const int fd = owned.get();
     FolderContents contents;
     if (const int failure = ReadEntries(fd, contents.entries, skipAttributes == kNoFiles)) throw systemError(failure);
     if (skipAttributes >= -1) {
@@ -412,10 +412,7 @@ FolderContents PosixFileSystem::listSubfolder(const std::string& folder, const O
             contents.filesFailure = std::current_exception();
         }
     }
-    if (keepOpen) {
-        contents.open = std::make_shared<PosixOpenFolder>(fd);
-        closer.release();
-    }
+    if (keepOpen) contents.open = std::make_shared<PosixOpenFolder>(std::move(owned));
     return contents;
 }
 
@@ -466,8 +463,7 @@ KeptFolder OpenKeptFolder(PosixFileSystem& fs, const std::string& folder, OpenFo
             if (failure == ENOENT || failure == ENOTDIR) {
                 kept.keep(text, {nullptr, failure});
             } else if (failure == 0) {
-                from = std::make_shared<PosixOpenFolder>(fd.get());
-                fd.release();
+                from = std::make_shared<PosixOpenFolder>(std::move(fd));
                 kept.keep(text, {from, 0});
             } else {
                 kept.pass(text);
@@ -547,12 +543,9 @@ void PosixFileSystem::testInFolder(bool folders, const std::string& folder,
 bool PosixFileSystem::isOpenableFile(const std::string& path) {
     if (hasNul(path)) return false;
     // O_PATH opens without reading, so a FIFO or a device never blocks here.
-    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-    if (fd < 0) return false;
+    const Descriptor fd{::open(path.c_str(), O_PATH | O_CLOEXEC)};
     struct stat st;
-    const bool openable = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-    ::close(fd);
-    return openable;
+    return fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 std::vector<std::string> PosixFileSystem::openableFiles(const std::string& folder,
