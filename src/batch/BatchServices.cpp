@@ -2,6 +2,7 @@
 
 #include "batch/Console.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 
@@ -57,11 +58,17 @@ void ConsoleErrorReporter::report(const std::string& description, const std::str
     // Every trap the stop passes through on its way out reports it again: say it once.
     const Failure failure = CurrentFailure();
     if (failure == Failure::Stopped) throw OutOfMemoryStop{};
-    std::string line = subject_.prefix() + description;
+    const auto place = std::find_if(places_.begin(), places_.end(),
+                                    [&](const Place& p) { return p.tag == tag; });
+    std::string line = place == places_.end() ? subject_.prefix()
+                       : place->subject.empty() ? "tally-check: "
+                                                : "tally-check: " + place->subject + ": ";
+    line += description;
     if (failure == Failure::OutOfMemory) line += ": the run stops here";
     if (verbose_) line += " (" + std::string(tag) + "at line " + std::to_string(label) + ")";
     if (failure == Failure::OutOfMemory) {
         flush();
+        console_.endSections();
         console_.line(line);
         throw OutOfMemoryStop{};
     }
@@ -76,7 +83,15 @@ void ConsoleErrorReporter::report(const std::string& description, const std::str
         last_ = line;
         repeats_ = 0;
     }
+    const std::size_t section = console_.section();
+    if (place != places_.end()) console_.setSection(place->section);
     console_.line(line);
+    console_.setSection(section);
+}
+
+void ConsoleErrorReporter::reportUnder(const std::string& tag, std::string subject,
+                                       std::size_t section) {
+    places_.push_back({tag, std::move(subject), section});
 }
 
 void ConsoleErrorReporter::flush() {
