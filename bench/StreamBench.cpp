@@ -38,7 +38,6 @@ namespace fs = std::filesystem;
 
 constexpr double kPeakLimitMiB = 64;
 constexpr double kTimeLimit = 1.1;
-constexpr int kRounds = 3;
 
 // One path in a hundred exists: a file of the generated tree; the rest are missing names
 // in its folders and below a missing folder.
@@ -72,24 +71,23 @@ void WholeListRun(const std::string& list, const std::string& exist, const std::
 }
 
 struct Timed {
-    double wall = 1e9, peakMiB = 0;
+    double wall = 1e9, cpu = 1e9, peakMiB = 0;
+    void keep(const bench::ChildRun& run) {
+        wall = std::min(wall, run.wall);
+        cpu = std::min(cpu, run.cpu);
+        peakMiB = std::max(peakMiB, run.peakMiB);
+    }
 };
 
-Timed Best(const std::string& program, const std::string& list, const std::string& exist,
-           const std::string& missing) {
-    Timed best;
-    for (int round = 0; round < kRounds; ++round) {
-        const auto run = bench::RunChild({program, "--lf", "-q", "--files", list, "--exist", exist,
-                                          "--missing", missing});
-        best.wall = std::min(best.wall, run.wall);
-        best.peakMiB = std::max(best.peakMiB, run.peakMiB);
-    }
-    return best;
+bench::ChildRun RunOnce(const std::string& program, const std::string& list, const std::string& exist,
+                        const std::string& missing) {
+    return bench::RunChild({program, "--lf", "-q", "--files", list, "--exist", exist, "--missing", missing});
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::vector<long> millions = {1, 10, 50};
     std::string baseline;
     std::string scratch;
@@ -128,12 +126,21 @@ int main(int argc, char** argv) {
         const std::string list = scratch + "/list.lst";
         const std::string exist = scratch + "/exist.lst", missing = scratch + "/missing.lst";
         WriteList(tree, paths, list);
-        const Timed ours = Best(TALLY_CHECK_PATH, list, exist, missing);
+        // Where the times are compared, the two programs take turns, so that a busy
+        // machine slows both alike; the best of five rounds counts.
+        const bool compare = !baseline.empty() && m == 1;
+        const int rounds = compare ? 5 : 1;
+        Timed ours, old;
+        for (int round = 0; round < rounds; ++round) {
+            ours.keep(RunOnce(TALLY_CHECK_PATH, list, exist, missing));
+            if (compare) old.keep(RunOnce(baseline, list, exist + ".old", missing + ".old"));
+        }
         const bool peakOk = ours.peakMiB <= kPeakLimitMiB;
         ok = ok && peakOk;
-        std::printf("%3ld M paths: %8.2f s, %6.3f us a path, peak %6.1f MiB (target <= %.0f) %s\n", m,
-                    ours.wall, ours.wall / static_cast<double>(paths) * 1e6, ours.peakMiB, kPeakLimitMiB,
-                    peakOk ? "ok" : "OVER");
+        std::printf("%3ld M paths: %8.2f s (processor %6.2f s), %6.3f us a path, peak %6.1f MiB "
+                    "(target <= %.0f) %s\n",
+                    m, ours.wall, ours.cpu, ours.wall / static_cast<double>(paths) * 1e6, ours.peakMiB,
+                    kPeakLimitMiB, peakOk ? "ok" : "OVER");
         if (m == 1) {
             const std::string e = Read(exist), mi = Read(missing);
             WholeListRun(list, exist + ".whole", missing + ".whole");
@@ -141,19 +148,15 @@ int main(int argc, char** argv) {
             ok = ok && same;
             std::printf("    outputs against the whole-list run of the window's commands: %s\n",
                         same ? "byte-identical" : "DIFFERENT");
-            if (!baseline.empty()) {
-                const Timed old = Best(baseline, list, exist + ".old", missing + ".old");
-                const bool sameOld = e == Read(exist + ".old") && mi == Read(missing + ".old");
-                const double ratio = ours.wall / old.wall;
-                ok = ok && sameOld && ratio <= kTimeLimit;
-                std::printf("    baseline: %8.2f s, peak %6.1f MiB; outputs %s; time ratio %.3f (target <= %.2f) %s\n",
-                            old.wall, old.peakMiB, sameOld ? "byte-identical" : "DIFFERENT", ratio, kTimeLimit,
-                            ratio <= kTimeLimit ? "ok" : "OVER");
-            }
-        } else if (!baseline.empty() && m <= 10) {
-            const Timed old = Best(baseline, list, exist + ".old", missing + ".old");
-            std::printf("    baseline: %8.2f s, peak %6.1f MiB; time ratio %.3f\n", old.wall, old.peakMiB,
-                        ours.wall / old.wall);
+        }
+        if (compare) {
+            const bool sameOld = Read(exist) == Read(exist + ".old") && Read(missing) == Read(missing + ".old");
+            const double ratio = ours.wall / old.wall;
+            ok = ok && sameOld && ratio <= kTimeLimit;
+            std::printf("    baseline: %8.2f s (processor %6.2f s), peak %6.1f MiB; outputs %s; time ratio "
+                        "%.3f (target <= %.2f) %s\n",
+                        old.wall, old.cpu, old.peakMiB, sameOld ? "byte-identical" : "DIFFERENT", ratio,
+                        kTimeLimit, ratio <= kTimeLimit ? "ok" : "OVER");
         }
         for (const std::string& file : {list, exist, missing}) fs::remove(file);
         for (const char* suffix : {".whole", ".old"}) {

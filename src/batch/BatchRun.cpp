@@ -36,7 +36,7 @@
 namespace tally::batch {
 namespace {
 
-enum class Phase { Intake, Check, Output };
+enum class Phase { Intake, Check };
 
 // The folder holding this program, as the window's application path is formed.
 std::string ProgramFolder() {
@@ -454,8 +454,6 @@ private:
             // The lists are still being read: the paths taken in so far.
             return "tally-check: checking: " + Thousands(placed_.load()) + " of " +
                    Thousands(taken_.load());
-        case Phase::Output:
-            break;
         }
         return "";
     }
