@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
             double wall = 0, cpu = 0;
             long entries = 0, boxes = -1;
             if (std::sscanf(load.output.c_str(), "%lf %lf %ld %ld", &wall, &cpu, &entries, &boxes) != 4 ||
-                entries != lines + (lf ? 1 : 0) || boxes != 0) {
+                entries != lines || boxes != 0) {
                 std::fprintf(stderr, "the load in the window gave: %s", load.output.c_str());
                 allRan = false;
             }
