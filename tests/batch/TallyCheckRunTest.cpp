@@ -317,6 +317,13 @@ TEST(TallyCheckRun, APartlyClosedTreeGivesWhatTheWindowGives) {
         EXPECT_NE(tree.read("out/e.txt").find(path), std::string::npos) << path;
 }
 
+// A list of `count` one-byte paths: more entries than a 64 MiB cap can hold at once.
+std::string ShortLines(int count) {
+    std::string lines;
+    for (int i = 0; i < count; ++i) lines += "x\r\n";
+    return lines;
+}
+
 // Lists are checked as they are read, so a list far larger than the memory the run may
 // take goes through, and an output that is also the list is replaced only at the end.
 // (An address-space cap does not mix with the sanitizers.)
@@ -325,8 +332,7 @@ TEST(TallyCheckRun, AListLargerThanTheMemoryCapStreamsThrough) {
     GTEST_SKIP() << "the sanitizers reserve more address space than the cap";
 #endif
     TempTree tree;
-    std::string lines;
-    for (int i = 0; i < 4'000'000; ++i) lines += "x\r\n";
+    const std::string lines = ShortLines(4'000'000);
     tree.file("big.txt", lines);
     const auto outcome = RunTallyCheck({"--files", "big.txt", "--missing", "big.txt"}, tree.root(),
                                        "", "", false, 64ul << 20);
@@ -362,8 +368,7 @@ TEST(TallyCheckRun, RunningOutOfMemoryEndsTheRunWithOneReport) {
     GTEST_SKIP() << "the sanitizers reserve more address space than the cap";
 #endif
     TempTree tree;
-    std::string lines;
-    for (int i = 0; i < 4'000'000; ++i) lines += "x\r\n";
+    const std::string lines = ShortLines(4'000'000);
     tree.file("big.txt", lines);
     const auto outcome = RunTallyCheck({"--files", "big.txt", "--exist", "/dev/null", "--missing", "-"},
                                        tree.root(), "", "/dev/null", false, 64ul << 20);
