@@ -87,9 +87,9 @@ std::string Thousands(long value) {
 // at a time, and only two blocks are ever held.
 class StreamedCheck {
 public:
-    /// Told of each block's paths in list order with their answers (1 there, 0 not).
-    using Place = std::function<void(const std::vector<std::string>& paths,
-                                     const std::vector<char>& answers)>;
+    /// Told of each block's paths in list order with their answers.
+    using Place = std::function<void(std::vector<std::string>& paths,
+                                     const std::vector<Presence>& answers)>;
 
     StreamedCheck(FileSystem& fs, Place place) : batch_(fs), place_(std::move(place)) {}
 
@@ -113,7 +113,7 @@ private:
     static constexpr std::size_t kBlock = 8192;
     struct Block {
         std::vector<std::string> texts;
-        std::vector<char> present;
+        std::vector<Presence> present;
     };
 
     void cycle() {
@@ -221,8 +221,8 @@ public:
         // Missing one, so the Missing lines wait.
         StreamedOutput missing(*this, options_.missingOut, tags::PushButton1, checkSection + 2,
                                OutputsShareADevice(options_));
-        StreamedCheck check(fs_, [&](const std::vector<std::string>& paths,
-                                     const std::vector<char>& answers) {
+        StreamedCheck check(fs_, [&](std::vector<std::string>& paths,
+                                     const std::vector<Presence>& answers) {
             placeBlock(paths, answers, exist, missing);
         });
         streamedFiles_.attach(&check);
@@ -255,6 +255,9 @@ public:
             setSubject("");
             check.end();
         }
+        // A path the file system did not answer for is listed as missing, and the user is
+        // told: "could not tell" is no "does not exist".
+        if (unanswered_.count > 0) checkTrap.step(126, [&] { throw UnansweredReport(unanswered_); });
 
         // With nothing to test the window only says so; there are no results to write.
         const bool anything = taken_.load() > 0;
@@ -352,14 +355,20 @@ private:
 
     // The check run's placing of the answers: its steps and labels, the result lists
     // being the outputs. Its failures name no list, as the check's never do.
-    void placeBlock(const std::vector<std::string>& paths, const std::vector<char>& answers,
+    void placeBlock(std::vector<std::string>& paths, const std::vector<Presence>& answers,
                     StreamedOutput& exist, StreamedOutput& missing) {
         subject_.clear();
         for (std::size_t k = 0; k < paths.size(); ++k) {
-            if (checkTrap_->test(labels_.test, [&] { return answers[k] != 0; }))
+            const Presence answer = answers[k];
+            if (checkTrap_->test(labels_.test, [&] { return answer.isPresent(); })) {
                 checkTrap_->step(labels_.exist, [&] { exist.add(paths[k]); });
-            else
+            } else if (!answer.isKnown() && ctx_.unchecked) {
+                checkTrap_->step(labels_.missing,
+                                 [&] { ctx_.unchecked->add(std::move(paths[k]), answer.error()); });
+            } else {
+                if (!answer.isKnown()) unanswered_.note(paths[k], answer.error());
                 checkTrap_->step(labels_.missing, [&] { missing.add(paths[k]); });
+            }
         }
         placed_.fetch_add(static_cast<long>(paths.size()), std::memory_order_relaxed);
         subject_.set(subjectText_);
@@ -482,6 +491,7 @@ private:
     CommandContext streamCtx_;
     ErrorTrap* checkTrap_ = nullptr;
     LoopLabels labels_{108, 110, 112};
+    UnansweredPaths unanswered_;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "batch/BatchServices.h"
 
 #include "batch/Console.h"
+#include "platform/RuntimeError.h"
 
 #include <algorithm>
 #include <exception>
@@ -26,6 +27,19 @@ Failure CurrentFailure() {
     } catch (...) {
     }
     return Failure::Other;
+}
+
+// "PATH: REASON" where the failure names the file or folder it is about, as find and ls
+// say it; else the subject's prefix and the description.
+std::string ReportLine(const Subject& subject, const std::string& description) {
+    try {
+        if (const std::exception_ptr current = std::current_exception())
+            std::rethrow_exception(current);
+    } catch (const RuntimeError& e) {
+        if (!e.path().empty()) return "tally-check: " + e.path() + ": " + e.reason();
+    } catch (...) {
+    }
+    return subject.prefix() + description;
 }
 
 }  // namespace
@@ -60,10 +74,7 @@ void ConsoleErrorReporter::report(const std::string& description, const std::str
     if (failure == Failure::Stopped) throw OutOfMemoryStop{};
     const auto place = std::find_if(places_.begin(), places_.end(),
                                     [&](const Place& p) { return p.tag == tag; });
-    std::string line = place == places_.end() ? subject_.prefix()
-                       : place->subject.empty() ? "tally-check: "
-                                                : "tally-check: " + place->subject + ": ";
-    line += description;
+    std::string line = ReportLine(place == places_.end() ? subject_ : place->subject, description);
     if (failure == Failure::OutOfMemory) line += ": the run stops here";
     if (verbose_) line += " (" + std::string(tag) + "at line " + std::to_string(label) + ")";
     if (failure == Failure::OutOfMemory) {
@@ -89,9 +100,10 @@ void ConsoleErrorReporter::report(const std::string& description, const std::str
     console_.setSection(section);
 }
 
-void ConsoleErrorReporter::reportUnder(const std::string& tag, std::string subject,
+void ConsoleErrorReporter::reportUnder(const std::string& tag, const std::string& subject,
                                        std::size_t section) {
-    places_.push_back({tag, std::move(subject), section});
+    places_.push_back({tag, Subject(), section});
+    places_.back().subject.set(subject);
 }
 
 void ConsoleErrorReporter::flush() {

@@ -115,7 +115,7 @@ public:
     void report(const std::string& description, const std::string& tag, int label) override;
     /// Reports under `tag` name `subject` and go to the console's `section`, whatever
     /// else the run is doing: an output written while the lists are still read.
-    void reportUnder(const std::string& tag, std::string subject, std::size_t section);
+    void reportUnder(const std::string& tag, const std::string& subject, std::size_t section);
     /// Writes the count of repeats left unshown, if any.
     void flush();
 
@@ -125,7 +125,8 @@ private:
     FailureLog& failures_;
     bool verbose_;
     struct Place {
-        std::string tag, subject;
+        std::string tag;
+        Subject subject;
         std::size_t section;
     };
     std::vector<Place> places_;

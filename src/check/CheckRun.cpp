@@ -7,8 +7,10 @@
 #include "platform/MessageBox.h"
 #include "platform/MousePointer.h"
 #include "platform/PathList.h"
+#include "platform/RuntimeError.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -25,8 +27,9 @@ constexpr int kBlock = 8192;
 struct Block {
     std::vector<std::string> texts;
     std::vector<std::exception_ptr> readFailures;
-    std::vector<char> present;
+    std::vector<Presence> present;
 };
+
 
 // Reads entries first..last. A failing read is kept and raised again when that entry's
 // turn comes, so the trap reports it with its own label and in its own place.
@@ -51,16 +54,21 @@ struct LoopLabels {
 // While the other threads test one block, this thread places the block before it and
 // reads the block after it; it then joins in on what is left of the testing.
 void checkList(CommandContext& ctx, ErrorTrap& trap, ExistenceBatch& batch, PathList& list,
-               int count, ExistenceTest test, LoopLabels labels) {
+               int count, ExistenceTest test, LoopLabels labels, UnansweredPaths& unanswered) {
     const auto place = [&](Block& block) {
         for (std::size_t k = 0; k < block.texts.size(); ++k) {
             trap.step(labels.read, [&] {
                 if (block.readFailures[k]) std::rethrow_exception(block.readFailures[k]);
             });
-            if (trap.test(labels.test, [&] { return block.present[k] != 0; }))
+            const Presence answer = block.present[k];
+            if (trap.test(labels.test, [&] { return answer.isPresent(); })) {
                 trap.step(labels.exist, [&] { ctx.exist.append(std::move(block.texts[k])); });
-            else
+            } else if (!answer.isKnown() && ctx.unchecked) {
+                trap.step(labels.missing, [&] { ctx.unchecked->add(std::move(block.texts[k]), answer.error()); });
+            } else {
+                if (!answer.isKnown()) unanswered.note(block.texts[k], answer.error());
                 trap.step(labels.missing, [&] { ctx.missing.append(std::move(block.texts[k])); });
+            }
         }
     };
     Block blocks[2];
@@ -86,6 +94,22 @@ void checkList(CommandContext& ctx, ErrorTrap& trap, ExistenceBatch& batch, Path
 
 }  // namespace
 
+void UnansweredPaths::note(const std::string& path, int error) {
+    if (count++ > 0) return;
+    first = path;
+    firstError = error;
+}
+
+RuntimeError UnansweredReport(const UnansweredPaths& unanswered) {
+    const std::string count = unanswered.count == 1 ? std::string("1 path") : std::to_string(unanswered.count) + " paths";
+    return RuntimeError(errnum::PathFileAccess,
+                        count + " could not be checked, as the file system did not answer, and " +
+                            (unanswered.count == 1 ? "is" : "are") +
+                            " listed under \"Results - These do not exist:\". " +
+                            (unanswered.count == 1 ? "It" : "The first") + " gave \"" +
+                            std::strerror(unanswered.firstError) + "\": " + unanswered.first);
+}
+
 void StartChecking(CommandContext& ctx) {
     ErrorTrap trap(tags::PushButton4, ctx.reporter);
     const auto say = [&](const char* text) {
@@ -99,14 +123,20 @@ void StartChecking(CommandContext& ctx) {
     trap.step(102, [&] { ctx.pointer.set(pointer::Busy); });
 
     ExistenceBatch batch(ctx.fs);
+    UnansweredPaths unanswered;
     int fileCount = 0;
     trap.step(104, [&] { fileCount = ctx.files.count(); });
-    checkList(ctx, trap, batch, ctx.files, fileCount, ExistenceTest::File, {106, 108, 110, 112});
+    checkList(ctx, trap, batch, ctx.files, fileCount, ExistenceTest::File, {106, 108, 110, 112},
+              unanswered);
 
     int folderCount = 0;
     trap.step(116, [&] { folderCount = ctx.folders.count(); });
     checkList(ctx, trap, batch, ctx.folders, folderCount, ExistenceTest::Folder,
-              {118, 120, 122, 124});
+              {118, 120, 122, 124}, unanswered);
+    // A path the file system did not answer for is listed as missing, as it always was,
+    // but the user is told: "could not tell" is no "does not exist".
+    if (unanswered.count > 0)
+        trap.step(126, [&] { throw UnansweredReport(unanswered); });
 
     trap.step(128, [&] { ctx.pointer.set(pointer::Default); });
     trap.step(130, [&] { say("Done."); });

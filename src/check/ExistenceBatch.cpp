@@ -10,54 +10,67 @@ namespace {
 // share every question is a round trip, worth a thread from the second path on.
 constexpr std::size_t kLocalShareFrom = 256;
 
+
+// Where the last name of `path` begins less one: the "/" before it, trailing "/"s not
+// counted (a folder's path names the folder, which is looked up in its parent); npos when
+// the path has no folder part.
+std::size_t FolderEnd(const std::string& path) {
+    const std::size_t last = path.find_last_not_of('/');
+    return last == std::string::npos ? std::string::npos : path.rfind('/', last);
+}
+
 }  // namespace
 
 void ExistenceBatch::start(ExistenceTest test, const std::vector<std::string>& paths,
-                           std::vector<char>& answers) {
+                           std::vector<Presence>& answers) {
     finish();
-    answers.assign(paths.size(), 0);
+    answers.assign(paths.size(), Presence::absent());
+    const bool folders = test == ExistenceTest::Folder;
     unsigned width = 1;
     if (fs_.allowsConcurrentTests() && paths.size() > 1)
         width = threads_ ? threads_ : fs_.questionsInFlight(paths.front());
-    if (width <= UsableCores() && paths.size() < kLocalShareFrom) width = 1;
-    lastWidth_ = width;
-    const std::string* p = paths.data();
-    char* a = answers.data();
-    auto each = test == ExistenceTest::File
-                    ? std::function<void(std::size_t)>([this, p, a](std::size_t k) { a[k] = FileIsPresent(fs_, p[k]); })
-                    : std::function<void(std::size_t)>([this, p, a](std::size_t k) { a[k] = FolderIsPresent(fs_, p[k]); });
-    if (width < 2) {
-        for (std::size_t k = 0; k < paths.size(); ++k) each(k);
-        return;
-    }
-    if (width <= UsableCores()) {
-        spread_.start(paths.size(), width, std::move(each));
-        return;
-    }
     // On a share every folder on the way of a path costs a round trip of its own, and
     // lists name their files folder by folder: paths side by side in one folder are asked
     // about by name in that folder, which the block opens once, from the nearest folder
-    // above it that the block already has open.
+    // above it that the block already has open. That holds at any width.
+    const bool byFolder = fs_.answersOverTheWire(paths.empty() ? std::string() : paths.front());
+    if (!byFolder && width <= UsableCores() && paths.size() < kLocalShareFrom) width = 1;
+    lastWidth_ = width;
+    const std::string* p = paths.data();
+    Presence* a = answers.data();
+    auto each = std::function<void(std::size_t)>(
+        [this, p, a, folders](std::size_t k) { a[k] = PresenceOf(fs_, p[k], folders); });
+    if (!byFolder) {
+        if (width < 2) {
+            for (std::size_t k = 0; k < paths.size(); ++k) each(k);
+        } else {
+            spread_.start(paths.size(), width, std::move(each));
+        }
+        return;
+    }
     kept_.clear();
     runs_.clear();
     for (std::size_t k = 0; k < paths.size();) {
-        const std::size_t slash = paths[k].rfind('/');
+        const std::size_t slash = FolderEnd(paths[k]);
         std::size_t end = k + 1;
         if (slash != std::string::npos)
-            while (end < paths.size() && paths[end].size() > slash &&
-                   paths[end].compare(0, slash + 1, paths[k], 0, slash + 1) == 0 &&
-                   paths[end].find('/', slash + 1) == std::string::npos)
+            while (end < paths.size() && FolderEnd(paths[end]) == slash &&
+                   paths[end].compare(0, slash + 1, paths[k], 0, slash + 1) == 0)
                 ++end;
         runs_.push_back({k, end, slash});
         k = end;
     }
-    const bool folders = test == ExistenceTest::Folder;
-    spread_.start(runs_.size(), width, [this, p, a, folders, each](std::size_t r) {
+    const auto inFolder = [this, p, a, folders, each](std::size_t r) {
         const Run& run = runs_[r];
         if (run.slash == std::string::npos) return each(run.begin);
         fs_.testInFolder(folders, p[run.begin].substr(0, run.slash), p + run.begin,
                          run.end - run.begin, a + run.begin, kept_);
-    });
+    };
+    if (width < 2) {
+        for (std::size_t r = 0; r < runs_.size(); ++r) inFolder(r);
+        return;
+    }
+    spread_.start(runs_.size(), width, inFolder);
 }
 
 }  // namespace tally

@@ -30,10 +30,10 @@ public:
     /// runs on the calling thread, one after another.
     explicit ExistenceBatch(FileSystem& fs, unsigned threads = 0) : fs_(fs), threads_(threads) {}
 
-    /// answers[k] becomes 1 when the test passes for paths[k], else 0. Never throws for
-    /// a path: the tests themselves never fail.
+    /// answers[k] becomes what the test says of paths[k]: present, absent or, where the
+    /// file system did not answer, could not tell. Never throws for a path.
     void run(ExistenceTest test, const std::vector<std::string>& paths,
-             std::vector<char>& answers) {
+             std::vector<Presence>& answers) {
         start(test, paths, answers);
         finish();
     }
@@ -43,7 +43,7 @@ public:
     /// left and returns when every answer is in. Between the two, `paths` and `answers`
     /// stay as they are and no other batch is started.
     void start(ExistenceTest test, const std::vector<std::string>& paths,
-               std::vector<char>& answers);
+               std::vector<Presence>& answers);
     void finish() { spread_.finish(); }
 
     /// How many threads shared the last batch, the caller's included.

@@ -12,6 +12,14 @@ bool FileIsPresent(FileSystem& fs, const std::string& path) {
     }
 }
 
+Presence PresenceOf(FileSystem& fs, const std::string& path, bool folder) {
+    try {
+        return fs.presence(path, folder);
+    } catch (...) {
+        return Presence::absent();
+    }
+}
+
 bool FolderIsPresent(FileSystem& fs, const std::string& path) {
     try {
         return fs.isDirectory(path);

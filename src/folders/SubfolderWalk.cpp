@@ -26,7 +26,9 @@ constexpr std::size_t kNameLimit = NAME_MAX;
 
 // Line labels of the routine's trapped statements, in the order in which they stand.
 enum Line : int {
+    kPresenceTest = 104,  // a given folder that the file system could not tell is there
     kEntryTest = 112,    // a folder's attributes, read and compared before it is entered
+    kListing = 116,      // a folder that could not be listed, for a reason the walk cannot pass over
     kMergeTest = 134,    // the same test on a gathered folder that was not entered
     kMergeAppend = 136,  // a gathered folder joins the collection
 };
@@ -52,6 +54,7 @@ struct Folder {
     bool removed = false;
     Test entry = Test::NotMade;
     bool listed = false;
+    bool listingFailed = false;  // and the walk said so, where it had to
     // The files of the listing, when the caller wants them.
     std::vector<std::string> files;
     std::exception_ptr filesFailure;
@@ -62,6 +65,7 @@ using Level = std::vector<Folder>;
 // goes through the level: everything that loop may ask about the folder, each at most once.
 struct Answers {
     bool present = false;
+    int presenceError = 0;              // the file system could not tell whether it is there
     bool mayEnter = false;
     std::exception_ptr entryFailure;    // raised by the entry test
     std::exception_ptr listingFailure;  // raised by the listing
@@ -183,6 +187,7 @@ public:
                 return answer.mayEnter;
             };
             folder.present = answer.present;
+            if (answer.presenceError) reportUnanswered(folder.path, answer.presenceError);
             if (!folder.present || folder.path.size() >= kPathLimit) continue;
             with_.yield.yield();
             if (!dropRule) {
@@ -192,7 +197,7 @@ public:
                     folder.entry = mayEnter() ? Test::Passed : Test::Refused;
                 } catch (...) {
                     folder.entry = Test::Failed;
-                    applyDropRule(firstEqual, folder.path);
+                    applyDropRule(firstEqual, folder.path, kEntryTest);
                     continue;
                 }
             }
@@ -219,7 +224,8 @@ public:
                     folder.listed = true;
                 }
             } catch (...) {
-                applyDropRule(firstEqual, folder.path);
+                folder.listingFailed = true;
+                applyDropRule(firstEqual, folder.path, kListing);
             }
         }
     }
@@ -246,7 +252,13 @@ private:
         answer = Answers();
         // Only this question uses the parent: it is let go when the question is answered.
         const std::shared_ptr<KeptOpen> parent = std::move(folder.parent);
-        answer.present = given ? FolderIsPresent(with_.fs, folder.path) : folder.path.size() < kPathLimit;
+        if (given) {
+            const Presence presence = PresenceOf(with_.fs, folder.path, true);
+            answer.present = presence.isPresent();
+            answer.presenceError = presence.error();
+        } else {
+            answer.present = folder.path.size() < kPathLimit;
+        }
         if (!answer.present || folder.path.size() >= kPathLimit) return;
         try {
             answer.mayEnter = mayEnter(folder.path);
@@ -286,11 +298,20 @@ private:
         return (value != 22 && value != 1046) || with_.fs.isRoot(path);
     }
 
-    // Called while the failure is being handled.
-    static void applyDropRule(FirstEqual& firstEqual, const std::string& path) {
+    // Called while the failure is being handled. A folder refused or gone is dropped in
+    // silence; any other failure (a share that stopped answering, a read error) keeps the
+    // folder and is reported with its path, so that a part of the tree left out is never
+    // taken for a part that is not there.
+    void applyDropRule(FirstEqual& firstEqual, const std::string& path, int label) {
         const int number = CurrentErrorNumber();
         if (number == errnum::PermissionDenied || number == errnum::PathNotFound)
             firstEqual.remove(path);
+        else
+            trap_.step(label, [&] { RethrowAbout(path); });
+    }
+
+    void reportUnanswered(const std::string& path, int error) {
+        trap_.step(kPresenceTest, [&] { throw systemError(error, path); });
     }
 
     const WalkServices& with_;
@@ -342,8 +363,8 @@ std::vector<WalkedFolder> WalkFoldersWithFiles(const WalkServices& with, const F
                                                bool recurse, int skipAttributes) {
     std::vector<WalkedFolder> result;
     for (Folder& folder : WalkFolders(with, folders, recurse, std::max(skipAttributes, -1)))
-        result.push_back({std::move(folder.path), folder.throughLink, folder.listed, std::move(folder.files),
-                          folder.filesFailure});
+        result.push_back({std::move(folder.path), folder.throughLink, folder.listed, folder.listingFailed,
+                          std::move(folder.files), folder.filesFailure});
     return result;
 }
 

@@ -36,8 +36,10 @@ struct WalkServices {
 /// - A symbolic link to a folder is kept as a folder but never entered, so a link to a
 ///   parent cannot loop.
 /// - A folder whose listing fails with 70 (refused) or 76 (not found) loses the first
-///   entry of its level that equals it (given entries: the first in `folders`); any other
-///   failure keeps it. Folders gathered from it before the failure stay. No message.
+///   entry of its level that equals it (given entries: the first in `folders`), in
+///   silence; any other failure keeps it and is reported with the folder's path, as is a
+///   given folder the file system could not tell is there. Folders gathered from it
+///   before the failure stay.
 /// - Other failures are reported with the "GetSubDirectories2016" tag, and the walk goes on.
 ///
 /// Yields once for each folder it is about to enter and once for each sub-folder listed.
@@ -52,6 +54,7 @@ struct WalkedFolder {
     std::string path;          ///< ends with "/"
     bool throughLink = false;  ///< a symbolic link, kept as a folder but never entered
     bool listed = false;       ///< the walk listed it, and `files` is what it found
+    bool listingFailed = false;  ///< the walk could not list it (and reported why, unless refused or gone)
     /// The names of the folder's files (FileSystem::listFolderWithFiles), in listing order.
     std::vector<std::string> files;
     /// Set when finding the files failed, after the listing itself succeeded.

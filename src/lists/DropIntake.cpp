@@ -9,6 +9,7 @@
 #include "lists/PathHelpers.h"
 #include "platform/FileSystem.h"
 #include "platform/PathList.h"
+#include "platform/RuntimeError.h"
 #include "platform/Yield.h"
 
 namespace tally {
@@ -52,6 +53,8 @@ void TakeInFolder(CommandContext& ctx, ErrorTrap& trap, const std::string& dropp
         // The walk does not go into a folder reached through a link (a link to a parent
         // would never end), and neither do its files.
         if (entry.throughLink) continue;
+        // A folder the walk could not list has been dealt with there.
+        if (entry.listingFailed) continue;
         ctx.yield.yield();
         const std::string folder = entry.path.substr(0, entry.path.size() - 1);
         std::vector<std::string> found;
@@ -59,13 +62,17 @@ void TakeInFolder(CommandContext& ctx, ErrorTrap& trap, const std::string& dropp
                 // Names hold no "/", so normalising the folder's part once normalises every
                 // path joined to it.
                 const std::string prefix = NormalizeBackslashes(folder + "/");
-                if (entry.filesFailure) std::rethrow_exception(entry.filesFailure);
-                const std::vector<std::string> names =
-                    entry.listed ? std::move(entry.files) : FolderFilesExcept(ctx.fs, folder, kSkippedAttributes);
-                for (const std::string& name : names)
-                    if (name[0] != '~') found.push_back(prefix + name);
+                try {
+                    if (entry.filesFailure) std::rethrow_exception(entry.filesFailure);
+                    const std::vector<std::string> names =
+                        entry.listed ? std::move(entry.files) : FolderFilesExcept(ctx.fs, folder, kSkippedAttributes);
+                    for (const std::string& name : names)
+                        if (name[0] != '~') found.push_back(prefix + name);
+                } catch (...) {
+                    RethrowAbout(entry.path);
+                }
             }))
-            return;
+            continue;  // reported with the folder that failed; its files are left out
         std::vector<std::string>().swap(entry.files);  // done with; a big tree holds many
         if (!found.empty()) trap.step(112, [&] { ctx.files.appendMany(std::move(found)); });
     }

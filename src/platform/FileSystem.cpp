@@ -2,6 +2,8 @@
 
 #include "platform/QuestionPool.h"
 
+#include <cerrno>
+
 namespace tally {
 
 std::vector<std::string> FileSystem::openableFiles(const std::string& folder,
@@ -18,15 +20,33 @@ std::vector<std::string> FileSystem::openableFiles(const std::string& folder,
     return names;
 }
 
-void FileSystem::testInFolder(bool folders, const std::string&, const std::string* paths,
-                              std::size_t count, char* answers, OpenFolders&) {
-    for (std::size_t k = 0; k < count; ++k) {
-        try {
-            answers[k] = folders ? isDirectory(paths[k]) : exists(paths[k]);
-        } catch (...) {
-            answers[k] = 0;
-        }
+bool Presence::IsAnswerAboutName(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EACCES:
+    case EPERM:
+    case EINVAL:   // a name the file system cannot hold
+    case EILSEQ:   // a name not valid in the file system's encoding
+        return true;
+    default:
+        return false;
     }
+}
+
+Presence FileSystem::presence(const std::string& path, bool folder) {
+    try {
+        return Presence::of(folder ? isDirectory(path) : exists(path));
+    } catch (...) {
+        return Presence::absent();
+    }
+}
+
+void FileSystem::testInFolder(bool folders, const std::string&, const std::string* paths,
+                              std::size_t count, Presence* answers, OpenFolders&) {
+    for (std::size_t k = 0; k < count; ++k) answers[k] = presence(paths[k], folders);
 }
 
 FolderContents FileSystem::listFolderWithFiles(const std::string& folder, int skipAttributes) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +23,36 @@ inline constexpr int Directory = 16;
 inline constexpr int Archive = 32;     ///< every entry that is not a directory
 inline constexpr int ReparsePoint = 1024;  ///< the path itself is a symbolic link
 }  // namespace attr
+
+/// What a file system said about one path: it is there, it is not, or it could not tell.
+/// Only the kernel's word about the name is a "no" (no such entry, not a folder on the way,
+/// too long, too many links, access refused); a file system that did not answer (EIO,
+/// ENOTCONN, ESTALE, ...) leaves the question open, with the error number that says why.
+class Presence {
+public:
+    constexpr Presence() = default;
+    static constexpr Presence present() { return Presence(kPresent); }
+    static constexpr Presence absent() { return Presence(kAbsent); }
+    static constexpr Presence of(bool there) { return there ? present() : absent(); }
+    /// The answer of a lookup that failed with `error`: a "no", or a "could not tell".
+    static Presence failed(int error) { return IsAnswerAboutName(error) ? absent() : Presence(error); }
+
+    bool isPresent() const { return value_ == kPresent; }
+    /// False when the file system could not tell; error() then says why.
+    bool isKnown() const { return value_ <= kAbsent; }
+    int error() const { return isKnown() ? 0 : value_; }
+    bool operator==(const Presence&) const = default;
+
+    /// The error numbers that answer "no" about a name, as opposed to a file system that
+    /// failed to answer.
+    static bool IsAnswerAboutName(int error);
+
+private:
+    static constexpr int kPresent = -1;
+    static constexpr int kAbsent = 0;
+    constexpr explicit Presence(int value) : value_(value) {}
+    int value_ = kAbsent;  // or the error number of an open question
+};
 
 /// One entry of a folder listing. `isDirectory` follows a symbolic link; `isLink` says the
 /// entry itself is one, so a walk can list it without entering it.
@@ -38,17 +69,18 @@ public:
     virtual ~OpenFolder() = default;
 };
 
-/// Folders that one batch of tests has opened, or found it cannot open, by their text, so
+/// Folders that one batch of tests has opened, or found are not there, by their text, so
 /// that the batch's paths in the same folders, or below them, are looked up from there.
+/// Any other failure to open a folder is not kept: the paths in it are asked by path.
 /// Shared by the batch's threads and dropped with it: no later question is answered from
 /// what was found before.
 class OpenFolders {
 public:
     struct Entry {
-        std::shared_ptr<OpenFolder> open;  ///< null when it could not be opened
-        int failure = 0;                   ///< why not
+        std::shared_ptr<OpenFolder> open;  ///< null when it is not there
+        int failure = 0;                   ///< why not: ENOENT or ENOTDIR
     };
-    bool find(const std::string& folder, Entry& entry) const {
+    bool find(std::string_view folder, Entry& entry) const {
         const std::lock_guard lock(mutex_);
         const auto it = folders_.find(folder);
         if (it == folders_.end()) return false;
@@ -56,10 +88,11 @@ public:
         return true;
     }
     /// An open folder is kept while fewer than kMost are: each holds a descriptor.
-    void keep(const std::string& folder, Entry entry) {
+    void keep(std::string_view folder, Entry entry) {
         const std::lock_guard lock(mutex_);
         if (entry.open && opened_ >= kMost) return;
-        if (folders_.emplace(folder, std::move(entry)).second && folders_.at(folder).open) ++opened_;
+        const bool open = entry.open != nullptr;
+        if (folders_.emplace(std::string(folder), std::move(entry)).second && open) ++opened_;
     }
     void clear() {
         const std::lock_guard lock(mutex_);
@@ -69,8 +102,12 @@ public:
     static constexpr std::size_t kMost = 256;
 
 private:
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
     mutable std::mutex mutex_;
-    std::unordered_map<std::string, Entry> folders_;
+    std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> folders_;
     std::size_t opened_ = 0;
 };
 
@@ -114,6 +151,10 @@ public:
     virtual bool exists(const std::string& path) = 0;
     /// stat() succeeds and names a directory, links followed.
     virtual bool isDirectory(const std::string& path) = 0;
+    /// exists(), or isDirectory() with `folder`, in three kinds of answer: "could not
+    /// tell" where the file system did not answer. Never raises. This default knows only
+    /// yes and no, and any failure is a no.
+    virtual Presence presence(const std::string& path, bool folder);
     /// The attribute value (attr:: bits); raises RuntimeError when it cannot be read.
     virtual int attributes(const std::string& path) = 0;
     /// The path names the root folder ("/", however many separators).
@@ -145,13 +186,13 @@ public:
     /// keeps nothing and asks by the path.
     virtual FolderContents listSubfolder(const std::string& folder, const OpenFolder* parent,
                                          const std::string& name, int skipAttributes, bool keepOpen);
-    /// exists() (or isDirectory() with `folders`) of paths[0..count), which all lie in
-    /// `folder`: each path is `folder`, "/" and a name. answers[k] becomes 1 or 0; nothing
-    /// is raised. A file system may open the folder once, from a folder above it in
-    /// `kept` where there is one, and look up each name in it: one lookup instead of one
-    /// per component of each path. This default asks by the paths.
+    /// presence(paths[k], folders) for paths[0..count), which all lie in `folder`: each
+    /// path is `folder`, "/" and a name (which may end in "/"). Nothing is raised. A file
+    /// system may open the folder once, from a folder above it in `kept` where there is
+    /// one, and look up each name in it: one lookup instead of one per component of each
+    /// path, with the answers the whole paths would give. This default asks by the paths.
     virtual void testInFolder(bool folders, const std::string& folder, const std::string* paths,
-                              std::size_t count, char* answers, OpenFolders& kept);
+                              std::size_t count, Presence* answers, OpenFolders& kept);
     /// False when nothing here can carry the system attribute (4), so that a test for a
     /// value that includes it is known to fail without reading any attributes.
     virtual bool maySetSystemAttribute() const { return true; }
@@ -173,6 +214,10 @@ public:
     /// holds `path`; 1 asks them one after another on the caller's thread. This default:
     /// one per core when concurrent questions are allowed.
     virtual unsigned questionsInFlight(const std::string& path);
+    /// The file system that holds `path` answers over a network or through a user-space
+    /// daemon, where every lookup is a round trip: there the questions about a batch's
+    /// paths are asked folder by folder (testInFolder), however many are in flight.
+    virtual bool answersOverTheWire(const std::string&) { return false; }
 };
 
 /// The real file system through POSIX calls.
@@ -180,6 +225,7 @@ class PosixFileSystem : public FileSystem {
 public:
     bool exists(const std::string& path) override;
     bool isDirectory(const std::string& path) override;
+    Presence presence(const std::string& path, bool folder) override;
     int attributes(const std::string& path) override;
     bool isRoot(const std::string& path) override;
     std::vector<FolderEntry> listFolder(const std::string& folder) override;
@@ -190,10 +236,11 @@ public:
     std::vector<std::string> openableFiles(const std::string& folder,
                                            const std::vector<FolderEntry>& listing,
                                            int skipAttributes) override;
-    /// Opens the folder once and asks faccessat()/fstatat() of each name in it; by the
-    /// paths when the folder cannot be opened.
+    /// Opens the folder once, without following a link anywhere on its path, and asks
+    /// faccessat()/fstatat() of each name in it; by the paths when the folder cannot be
+    /// opened so, or when a path is too long to be asked whole.
     void testInFolder(bool folders, const std::string& folder, const std::string* paths,
-                      std::size_t count, char* answers, OpenFolders& kept) override;
+                      std::size_t count, Presence* answers, OpenFolders& kept) override;
     bool maySetSystemAttribute() const override { return false; }
     std::unique_ptr<InputFile> openForReading(const std::string& path) override;
     std::unique_ptr<OutputFile> replaceFile(const std::string& path) override;
@@ -205,6 +252,13 @@ public:
     /// on a local file system, where questions cost processor time; kRemoteQuestionsInFlight
     /// on a network or FUSE file system, where each one waits for a round trip.
     unsigned questionsInFlight(const std::string& path) override;
+    bool answersOverTheWire(const std::string& path) override;
+
+    /// Opens `name` (one name or a path) in the open folder `at`, or in the current folder
+    /// with AT_FDCWD, O_PATH and as a folder, following no symbolic link on the way:
+    /// openat2() with RESOLVE_NO_SYMLINKS. -1 with errno on failure, ENOSYS where the
+    /// kernel cannot open so. The folders that testInFolder() keeps are opened here.
+    virtual int openFolderFollowingNoLinks(int at, const char* name);
 
     /// n questions in flight on every file system; 0 restores the automatic choice.
     static void setQuestionsInFlight(int n);

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -51,6 +53,16 @@ bool PosixFileSystem::exists(const std::string& path) {
 bool PosixFileSystem::isDirectory(const std::string& path) {
     struct stat st;
     return !hasNul(path) && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+Presence PosixFileSystem::presence(const std::string& path, bool folder) {
+    if (hasNul(path)) return Presence::absent();
+    if (folder) {
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0) return Presence::failed(errno);
+        return Presence::of(S_ISDIR(st.st_mode));
+    }
+    return ::access(path.c_str(), F_OK) == 0 ? Presence::present() : Presence::failed(errno);
 }
 
 int PosixFileSystem::attributes(const std::string& path) {
@@ -158,20 +170,32 @@ int ReadEntries(int fd, std::vector<FolderEntry>& entries) {
     std::vector<std::size_t> asked;
     for (std::size_t k = 0; k < entries.size(); ++k)
         if (types[k] == DT_UNKNOWN || types[k] == DT_LNK) asked.push_back(k);
+    // An entry gone since the listing, or a link that leads nowhere, is no folder; an
+    // entry the file system could not tell about fails the listing, so that no folder is
+    // left out in silence.
+    std::vector<int> unanswered(asked.size(), 0);
     AskEach(fd, asked.size(), [&](std::size_t i) {
         FolderEntry& entry = entries[asked[i]];
+        const auto failed = [&] {
+            if (!Presence::IsAnswerAboutName(errno)) unanswered[i] = errno;
+        };
         if (types[asked[i]] == DT_UNKNOWN) {
             struct stat lst;
             if (::fstatat(fd, entry.name.c_str(), &lst, AT_SYMLINK_NOFOLLOW) == 0) {
                 entry.isLink = S_ISLNK(lst.st_mode);
                 entry.isDirectory = S_ISDIR(lst.st_mode);
+            } else {
+                failed();
             }
         }
         if (entry.isLink) {
             struct stat st;
-            entry.isDirectory = ::fstatat(fd, entry.name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+            if (::fstatat(fd, entry.name.c_str(), &st, 0) == 0) entry.isDirectory = S_ISDIR(st.st_mode);
+            else failed();
         }
     });
+    for (const int error : unanswered)
+        if (failure == 0 && error != 0) failure = error;
     return failure;
 }
 
@@ -187,8 +211,7 @@ int OpenFolderForListing(const std::string& folder) {
 class PosixOpenFolder : public OpenFolder {
 public:
     explicit PosixOpenFolder(int fd) : fd(fd) {}
-    ~PosixOpenFolder() override { ::close(fd); }
-    const int fd;
+    const Descriptor fd;
 };
 
 // What openableFiles() answers, every question asked relative to the open folder `fd`,
@@ -221,6 +244,11 @@ std::vector<std::string> OpenableFilesAt(int fd, const std::string& base,
             if (S_ISDIR(probe.st.st_mode)) probe.outcome = Outcome::Skip;  // a folder by now
             break;
         }
+        if (!Presence::IsAnswerAboutName(errno)) {
+            probe.outcome = Outcome::Fail;  // the file system did not answer
+            probe.error = errno;
+            break;
+        }
         probe.outcome = Outcome::Skip;  // gone since the listing: this one cannot be opened
         if (errno == EACCES) {
             reachable = false;
@@ -244,7 +272,12 @@ std::vector<std::string> OpenableFilesAt(int fd, const std::string& base,
         probe.outcome = Outcome::Take;
         if (entry.isLink) {
             // Opening follows the link: a dangling one or one to a folder is no file.
-            if (::fstatat(fd, entry.name.c_str(), &probe.st, 0) != 0 || S_ISDIR(probe.st.st_mode)) {
+            if (::fstatat(fd, entry.name.c_str(), &probe.st, 0) != 0) {
+                probe.outcome = Presence::IsAnswerAboutName(errno) ? Outcome::Skip : Outcome::Fail;
+                probe.error = errno;
+                return;
+            }
+            if (S_ISDIR(probe.st.st_mode)) {
                 probe.outcome = Outcome::Skip;
                 return;
             }
@@ -283,23 +316,33 @@ void PosixFileSystem::setQuestionsInFlight(int n) {
     questionsInFlightSetting.store(n > 0 ? n : 0, std::memory_order_relaxed);
 }
 
-unsigned PosixFileSystem::questionsInFlight(const std::string& path) {
-    const int set = questionsInFlightSetting.load(std::memory_order_relaxed);
-    if (set > 0) return static_cast<unsigned>(set);
-    // The file system of the nearest folder up the path that answers: a path that does not
-    // exist lies where its existing part lies. Only the text is cut; the kernel resolves.
+namespace {
+
+// Whether the file system of the nearest folder up the path that answers is a share: a
+// path that does not exist lies where its existing part lies. Only the text is cut; the
+// kernel resolves.
+bool OverTheWire(const std::string& path) {
     std::string where = hasNul(path) || path.empty() ? std::string(".") : path;
     for (;;) {
         struct statfs info;
-        if (::statfs(where.c_str(), &info) == 0)
-            return InFlightFor(AnswersOverTheWire(static_cast<unsigned long>(info.f_type)));
-        if (where == "/" || where == ".") return InFlightFor(false);
+        if (::statfs(where.c_str(), &info) == 0) return AnswersOverTheWire(static_cast<unsigned long>(info.f_type));
+        if (where == "/" || where == ".") return false;
         while (where.size() > 1 && where.back() == '/') where.pop_back();
         const std::size_t slash = where.rfind('/');
         if (slash == std::string::npos) where.assign(1, '.');
         else where.resize(slash == 0 ? 1 : slash);
     }
 }
+
+}  // namespace
+
+unsigned PosixFileSystem::questionsInFlight(const std::string& path) {
+    const int set = questionsInFlightSetting.load(std::memory_order_relaxed);
+    if (set > 0) return static_cast<unsigned>(set);
+    return InFlightFor(OverTheWire(path));
+}
+
+bool PosixFileSystem::answersOverTheWire(const std::string& path) { return OverTheWire(path); }
 
 std::vector<FolderEntry> PosixFileSystem::listFolder(const std::string& folder) {
     const Descriptor fd{OpenFolderForListing(folder)};
@@ -326,7 +369,7 @@ FolderContents PosixFileSystem::listSubfolder(const std::string& folder, const O
     const auto* open = dynamic_cast<const PosixOpenFolder*>(parent);
     if (open && !hasNul(name)) {
         // The same flags as by the path; the kernel looks up one name in the open parent.
-        fd = ::openat(open->fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+        fd = ::openat(open->fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) throw systemError(errno);
     } else {
         fd = OpenFolderForListing(folder);
@@ -350,77 +393,100 @@ FolderContents PosixFileSystem::listSubfolder(const std::string& folder, const O
 
 namespace {
 
-// `folder` opened O_PATH, one lookup from the nearest folder above it that `kept` holds or
-// this opens and keeps on the way; null when it cannot be opened. The kernel resolves
-// every name, links and ".." included: only the text is cut at its "/".
-std::shared_ptr<PosixOpenFolder> OpenKeptFolder(const std::string& folder, OpenFolders& kept,
-                                                int& failure) {
-    if (OpenFolders::Entry known; kept.find(folder, known)) {
-        failure = known.failure;
-        return std::static_pointer_cast<PosixOpenFolder>(known.open);
-    }
-    const std::size_t slash = folder.rfind('/');
-    constexpr int kFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-    const auto outOfDescriptors = [](int error) { return error == EMFILE || error == ENFILE; };
-    int fd = -1;
-    bool byPath = true;
-    if (slash != std::string::npos && slash > 0 && slash + 1 < folder.size()) {
-        // What the parent cannot be opened for, no path through it resolves either; a
-        // process out of descriptors tries by the whole path.
-        if (const auto parent = OpenKeptFolder(folder.substr(0, slash), kept, failure)) {
-            fd = ::openat(parent->fd, folder.c_str() + slash + 1, kFlags);
-            if (fd < 0) failure = errno;
-            byPath = fd < 0 && outOfDescriptors(failure);
-        } else {
-            byPath = outOfDescriptors(failure);
+struct KeptFolder {
+    std::shared_ptr<PosixOpenFolder> open;  // null: see failure
+    int failure = 0;  // ENOENT or ENOTDIR: not there; anything else: ask by the whole path
+};
+
+// `folder` opened O_PATH, component by component from the nearest folder above it that
+// `kept` holds, keeping each one opened on the way. No link is followed on the way
+// (openat2's RESOLVE_NO_SYMLINKS): a path through a link is asked whole, so the kernel
+// counts its links as it does for the whole path. Only the text is cut at its "/"; the
+// kernel resolves every name, ".." included. Only "not there" is kept as a failure: a
+// file system that did not answer is asked again.
+KeptFolder OpenKeptFolder(PosixFileSystem& fs, const std::string& folder, OpenFolders& kept) {
+    if (folder.size() >= PATH_MAX) return {nullptr, ENAMETOOLONG};
+    if (OpenFolders::Entry known; kept.find(folder, known))
+        return {std::static_pointer_cast<PosixOpenFolder>(known.open), known.failure};
+    // The nearest folder up the text that is kept. "" stands for "/" in an absolute path,
+    // and a relative path starts from the current folder.
+    const bool absolute = folder.empty() || folder.front() == '/';
+    std::shared_ptr<PosixOpenFolder> from;
+    std::size_t done = 0;  // the text up to here is `from`
+    for (std::size_t end = folder.size(); end > 0 && !from;) {
+        const std::size_t slash = folder.rfind('/', end - 1);
+        if (slash == std::string::npos) break;
+        if (OpenFolders::Entry known; kept.find(std::string_view(folder).substr(0, slash), known)) {
+            if (!known.open) return {nullptr, known.failure};
+            from = std::static_pointer_cast<PosixOpenFolder>(known.open);
+            done = slash;
         }
-        if (fd < 0 && !byPath) {
-            kept.keep(folder, {nullptr, failure});
-            return nullptr;
+        end = slash;
+    }
+    if (!from && absolute) {
+        const int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return {nullptr, errno};
+        from = std::make_shared<PosixOpenFolder>(fd);
+        kept.keep("", {from, 0});
+    }
+    while (done < folder.size()) {
+        std::size_t begin = folder.find_first_not_of('/', done);
+        if (begin == std::string::npos) break;
+        std::size_t end = folder.find('/', begin);
+        if (end == std::string::npos) end = folder.size();
+        const std::string name = folder.substr(begin, end - begin);
+        const int fd = fs.openFolderFollowingNoLinks(from ? from->fd.get() : AT_FDCWD, name.c_str());
+        if (fd < 0) {
+            const int failure = errno;
+            if (failure == ENOENT || failure == ENOTDIR) kept.keep(std::string_view(folder).substr(0, end), {nullptr, failure});
+            return {nullptr, failure};
         }
+        from = std::make_shared<PosixOpenFolder>(fd);
+        kept.keep(std::string_view(folder).substr(0, end), {from, 0});
+        done = end;
     }
-    if (fd < 0) {
-        fd = ::open(folder.empty() ? "/" : folder.c_str(), kFlags);
-        if (fd < 0) failure = errno;
-    }
-    if (fd < 0) {
-        // Many paths of a batch may lie below a folder that is not there: it is asked
-        // once. A lack of descriptors passes and is not kept.
-        if (!outOfDescriptors(failure)) kept.keep(folder, {nullptr, failure});
-        return nullptr;
-    }
-    auto open = std::make_shared<PosixOpenFolder>(fd);
-    kept.keep(folder, {open, 0});
-    return open;
+    return {from, 0};
 }
 
 }  // namespace
 
+int PosixFileSystem::openFolderFollowingNoLinks(int at, const char* name) {
+#ifdef SYS_openat2
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    return static_cast<int>(::syscall(SYS_openat2, at, name, &how, sizeof how));
+#else
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
 void PosixFileSystem::testInFolder(bool folders, const std::string& folder,
-                                   const std::string* paths, std::size_t count, char* answers,
+                                   const std::string* paths, std::size_t count, Presence* answers,
                                    OpenFolders& kept) {
-    int failure = EMFILE;
-    const auto open = hasNul(folder) ? nullptr : OpenKeptFolder(folder, kept, failure);
-    if (!open) {
-        // No path through a folder that cannot be opened resolves; out of descriptors,
-        // each is asked by its whole path.
-        if (failure == EMFILE || failure == ENFILE)
-            return FileSystem::testInFolder(folders, folder, paths, count, answers, kept);
-        std::fill_n(answers, count, 0);
+    const KeptFolder at = hasNul(folder) ? KeptFolder{nullptr, ENOENT} : OpenKeptFolder(*this, folder, kept);
+    if (!at.open) {
+        // Only a folder that is not there answers for the paths in it; anything else (a
+        // link on the way, a file system that did not answer, no descriptors left) leaves
+        // each path to be asked whole.
+        if (at.failure == ENOENT || at.failure == ENOTDIR) std::fill_n(answers, count, Presence::absent());
+        else for (std::size_t k = 0; k < count; ++k) answers[k] = presence(paths[k], folders);
         return;
     }
     for (std::size_t k = 0; k < count; ++k) {
         const std::string& path = paths[k];
-        const char* const name = path.c_str() + folder.size() + 1;
-        // "folder/" names the folder itself, and its trailing "/" has a rule of its own; a
-        // path too long for the system is refused by it as a whole.
-        if (*name == '\0' || hasNul(path) || path.size() >= PATH_MAX) {
-            answers[k] = folders ? isDirectory(path) : exists(path);
+        // A path too long for the system is refused by it as a whole.
+        if (hasNul(path) || path.size() >= PATH_MAX) {
+            answers[k] = presence(path, folders);
             continue;
         }
+        // The name keeps any trailing "/", which asks for a folder as it does in the path.
+        const char* const name = path.c_str() + folder.size() + 1;
         struct stat st;
-        answers[k] = folders ? ::fstatat(open->fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode)
-                             : ::faccessat(open->fd, name, F_OK, 0) == 0;
+        const bool answered = folders ? ::fstatat(at.open->fd.get(), name, &st, 0) == 0
+                                      : ::faccessat(at.open->fd.get(), name, F_OK, 0) == 0;
+        answers[k] = !answered ? Presence::failed(errno) : Presence::of(!folders || S_ISDIR(st.st_mode));
     }
 }
 

@@ -5,11 +5,29 @@
 
 namespace tally {
 
-RuntimeError systemError(int err) {
-    int number = errnum::PathFileAccess;
-    if (err == EACCES || err == EPERM) number = errnum::PermissionDenied;
-    else if (err == ENOENT || err == ENOTDIR) number = errnum::PathNotFound;
-    return RuntimeError(number, std::strerror(err));
+namespace {
+
+int NumberOf(int err) {
+    if (err == EACCES || err == EPERM) return errnum::PermissionDenied;
+    if (err == ENOENT || err == ENOTDIR) return errnum::PathNotFound;
+    return errnum::PathFileAccess;
+}
+
+}  // namespace
+
+RuntimeError systemError(int err) { return RuntimeError(NumberOf(err), std::strerror(err)); }
+
+RuntimeError systemError(int err, const std::string& path) {
+    return RuntimeError(NumberOf(err), std::strerror(err), path);
+}
+
+void RethrowAbout(const std::string& path) {
+    try {
+        throw;
+    } catch (const RuntimeError& e) {
+        if (!e.path().empty()) throw;
+        throw RuntimeError(e.number(), e.reason(), path);
+    }
 }
 
 }  // namespace tally

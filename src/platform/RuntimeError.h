@@ -23,16 +23,30 @@ inline constexpr int IndexOutOfBounds = 35600;
 class RuntimeError : public std::runtime_error {
 public:
     RuntimeError(int number, const std::string& description)
-        : std::runtime_error(description), number_(number) {}
+        : std::runtime_error(description), number_(number), reason_(description) {}
+    /// A failure about one file or folder: the description ends with its path.
+    RuntimeError(int number, const std::string& reason, const std::string& path)
+        : std::runtime_error(reason + ": " + path), number_(number), reason_(reason), path_(path) {}
     int number() const { return number_; }
     std::string description() const { return what(); }
+    /// The description without the path.
+    const std::string& reason() const { return reason_; }
+    /// The file or folder the failure is about, or "".
+    const std::string& path() const { return path_; }
 
 private:
     int number_;
+    std::string reason_;
+    std::string path_;
 };
+
+/// Raises the exception being handled again, naming `path` when it is a RuntimeError that
+/// names no path of its own; for a caller that knows what a failure deep below was about.
+[[noreturn]] void RethrowAbout(const std::string& path);
 
 /// A RuntimeError for a failed system call: EACCES/EPERM become 70, ENOENT/ENOTDIR 76,
 /// anything else 75; the description is strerror(err).
 RuntimeError systemError(int err);
+RuntimeError systemError(int err, const std::string& path);
 
 }  // namespace tally

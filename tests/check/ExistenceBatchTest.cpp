@@ -5,11 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <mutex>
+#include <ostream>
 #include <set>
 #include <thread>
 
 namespace tally {
+
+void PrintTo(const Presence& answer, std::ostream* out) {
+    *out << (answer.isPresent() ? "present" : answer.isKnown() ? "absent" : "unknown ") << answer.error();
+}
+
 namespace {
 
 using testing::TempTree;
@@ -17,6 +24,13 @@ using testing::TempTree;
 // Every kind of answer, many times over and in an irregular pattern, so that every chunk
 // boundary falls between different answers.
 std::vector<std::string> PathKinds(TempTree& tree) {
+    // A chain of 41 links is one more than the kernel follows in one lookup, wherever the
+    // lookup starts; a loop never ends.
+    std::string chain = tree.folder("chained");
+    for (int k = 0; k < 41; ++k) chain = tree.symlink("link" + std::to_string(k), chain);
+    tree.symlink("loop1", tree.path("loop2"));
+    tree.symlink("loop2", tree.path("loop1"));
+    tree.file("chained/f.txt");
     return {
         tree.file("a.txt", "x"), tree.folder("dir"), tree.folder("dir") + "/",
         tree.path("a.txt/"),     tree.path("gone"),  tree.symlink("dangling", tree.path("none")),
@@ -26,6 +40,9 @@ std::vector<std::string> PathKinds(TempTree& tree) {
         // Folders below folders, reached through a link and through "..".
         tree.file("dir/sub/f.txt"), tree.path("dirlink/sub/f.txt"), tree.path("dir/../dir/sub/f.txt"),
         tree.path("dir/sub/../../a.txt"), tree.path("dir/sub/gone.txt"), tree.path("dangling/sub/f.txt"),
+        tree.path("dir/sub/"), tree.path("dir//sub//"), tree.path("dirlink/sub/"),
+        chain, chain + "/", chain + "/f.txt", tree.path("link39/f.txt"), tree.path("link39/"),
+        tree.path("loop1"), tree.path("loop1/x"), tree.path("loop2/"),
     };
 }
 
@@ -35,31 +52,96 @@ std::vector<std::string> MixedPaths(const std::vector<std::string>& kinds, std::
     return paths;
 }
 
+// The real file system taken for a share, where paths are asked about folder by folder.
+class LocalShare : public PosixFileSystem {
+public:
+    bool answersOverTheWire(const std::string&) override { return true; }
+};
+
 TEST(ExistenceBatch, GivesTheSequentialAnswersInPathOrderOnAnyNumberOfThreads) {
     TempTree tree;
-    PosixFileSystem fs;
+    PosixFileSystem local;
+    LocalShare share;
     const auto kinds = PathKinds(tree);
     for (const std::size_t count : {0u, 1u, 255u, 256u, 20001u}) {
         const auto paths = MixedPaths(kinds, count);
-        std::vector<char> files, folders;
+        std::vector<Presence> files, folders;
         for (const auto& path : paths) {
-            files.push_back(FileIsPresent(fs, path));
-            folders.push_back(FolderIsPresent(fs, path));
+            files.push_back(Presence::of(FileIsPresent(local, path)));
+            folders.push_back(Presence::of(FolderIsPresent(local, path)));
         }
-        // Beyond the cores, as on a share, paths side by side in one folder are asked
-        // about by name in it.
-        for (const unsigned threads : {1u, 2u, 3u, 8u, UsableCores() + 1, 64u}) {
-            SCOPED_TRACE(std::to_string(count) + " paths on " + std::to_string(threads) + " threads");
-            ExistenceBatch batch(fs, threads);
-            std::vector<char> answers{1, 1, 1};
-            // The same batch object again and again, as a check run uses it block by block.
-            for (int round = 0; round < 3; ++round) {
-                batch.run(ExistenceTest::File, paths, answers);
-                EXPECT_EQ(answers, files);
-                batch.run(ExistenceTest::Folder, paths, answers);
-                EXPECT_EQ(answers, folders);
+        for (FileSystem* fs : {static_cast<FileSystem*>(&local), static_cast<FileSystem*>(&share)}) {
+            for (const unsigned threads : {1u, 2u, 3u, 8u, UsableCores() + 1, 64u}) {
+                SCOPED_TRACE(std::to_string(count) + " paths on " + std::to_string(threads) + " threads" +
+                             (fs == &share ? ", folder by folder" : ""));
+                ExistenceBatch batch(*fs, threads);
+                std::vector<Presence> answers(3, Presence::present());
+                // The same batch object again and again, as a check run uses it block by block.
+                for (int round = 0; round < 3; ++round) {
+                    batch.run(ExistenceTest::File, paths, answers);
+                    EXPECT_EQ(answers, files);
+                    batch.run(ExistenceTest::Folder, paths, answers);
+                    EXPECT_EQ(answers, folders);
+                }
             }
         }
+    }
+}
+
+// A share whose chosen folders fail to open now and then, as one that drops a request:
+// what failed once is asked again, and a failure that is no "not there" says nothing of
+// the paths below the folder.
+class FlakyShare : public LocalShare {
+public:
+    int openFolderFollowingNoLinks(int at, const char* name) override {
+        {
+            const std::lock_guard lock(mutex);
+            if (auto it = failures.find(name); it != failures.end() && it->second.second > 0) {
+                --it->second.second;
+                errno = it->second.first;
+                return -1;
+            }
+        }
+        return LocalShare::openFolderFollowingNoLinks(at, name);
+    }
+    std::mutex mutex;
+    std::map<std::string, std::pair<int, int>> failures;  // name -> error, how many times
+};
+
+TEST(ExistenceBatch, AFolderThatFailsToOpenAnswersNothingForThePathsBelowIt) {
+    TempTree tree;
+    std::vector<std::string> paths;
+    for (int k = 0; k < 100; ++k) paths.push_back(tree.file("shaky/f" + std::to_string(k)));
+    paths.push_back(tree.path("shaky/gone"));
+    paths.push_back(tree.file("refused/deep/x"));
+    std::vector<Presence> expected(paths.size(), Presence::present());
+    expected[100] = Presence::absent();
+    for (const unsigned threads : {1u, 2u, 16u}) {
+        SCOPED_TRACE(std::to_string(threads) + " in flight");
+        FlakyShare fs;
+        fs.failures["shaky"] = {EIO, 1};
+        fs.failures["refused"] = {EACCES, 100};
+        ExistenceBatch batch(fs, threads);
+        std::vector<Presence> answers;
+        batch.run(ExistenceTest::File, paths, answers);
+        EXPECT_EQ(answers, expected);
+    }
+}
+
+TEST(ExistenceBatch, TellsANoFromAFileSystemThatDidNotAnswer) {
+    struct Case {
+        int error;
+        bool known;
+    } const cases[] = {{ENOENT, true},  {ENOTDIR, true},     {ENAMETOOLONG, true}, {ELOOP, true},
+                       {EACCES, true},  {EPERM, true},       {EIO, false},         {ENOTCONN, false},
+                       {ESTALE, false}, {ECONNABORTED, false}, {ETIMEDOUT, false}, {EHOSTDOWN, false},
+                       {ENOMEM, false}, {EMFILE, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        const Presence answer = Presence::failed(c.error);
+        EXPECT_FALSE(answer.isPresent());
+        EXPECT_EQ(answer.isKnown(), c.known);
+        EXPECT_EQ(answer.error(), c.known ? 0 : c.error);
     }
 }
 
@@ -67,10 +149,10 @@ TEST(ExistenceBatch, GivesTheSequentialAnswersInPathOrderOnAnyNumberOfThreads) {
 // thread.
 class SingleThreadedFileSystem : public PosixFileSystem {
 public:
-    bool exists(const std::string& path) override {
+    Presence presence(const std::string& path, bool folder) override {
         std::lock_guard lock(mutex);
         callers.insert(std::this_thread::get_id());
-        return PosixFileSystem::exists(path);
+        return PosixFileSystem::presence(path, folder);
     }
     bool allowsConcurrentTests() const override { return false; }
     std::mutex mutex;
@@ -83,7 +165,7 @@ TEST(ExistenceBatch, KeepsToTheCallingThreadWhenTheFileSystemAsks) {
     ExistenceBatch batch(fs, 4);
     EXPECT_EQ(batch.threads(), 1u);
     const auto paths = MixedPaths(PathKinds(tree), 5000);
-    std::vector<char> answers;
+    std::vector<Presence> answers;
     batch.run(ExistenceTest::File, paths, answers);
     EXPECT_EQ(fs.callers, std::set<std::thread::id>{std::this_thread::get_id()});
     EXPECT_EQ(answers.size(), paths.size());
@@ -95,7 +177,7 @@ TEST(ExistenceBatch, UsesTheCoresThisProcessMayRunOnForALocalDisk) {
     EXPECT_GE(UsableCores(), 1u);
     ExistenceBatch batch(fs);
     const auto paths = MixedPaths({tree.file("a.txt"), tree.path("gone/deeper")}, 1000);
-    std::vector<char> answers;
+    std::vector<Presence> answers;
     batch.run(ExistenceTest::File, paths, answers);
     EXPECT_EQ(batch.threads(), UsableCores());
 }

@@ -101,7 +101,14 @@ TEST(AddFoldersToList, WhatTheWalkCannotEnterGivesOneOrNoEntry) {
         AddFoldersToList(desk.ctx);
         EXPECT_EQ(desk.folders.texts(), c.expected);
         EXPECT_EQ(desk.pointer.value(), pointer::Default);
-        EXPECT_TRUE(desk.messages.shown.empty());
+        // A folder that could not be listed for any other reason is said to be so.
+        if (c.listingError == 75) {
+            ASSERT_EQ(desk.messages.shown.size(), 1u);
+            EXPECT_NE(desk.messages.shown[0].text.find(": " + top + "/\r\nin BrannokTitle2021/08/31.AddFolder.GetSubDirectories2016 at line 116"),
+                      std::string::npos) << desk.messages.shown[0].text;
+        } else {
+            EXPECT_TRUE(desk.messages.shown.empty());
+        }
     }
 }
 

@@ -304,20 +304,21 @@ TEST(SubfolderWalk, TheRootIsEnteredWhateverItsAttributes) {
     EXPECT_EQ(walker.run(walker.fake, {"//"}), (FolderCollection{"//", "//etc/"}));
 }
 
-TEST(SubfolderWalk, AFolderThatCannotBeListedIsDroppedFor70And76Only) {
+TEST(SubfolderWalk, AFolderThatCannotBeListedIsDroppedFor70And76OnlyAndReportedOtherwise) {
     const struct {
         const char* what;
         std::vector<std::string> given;
         std::map<std::string, int> failing;
         std::vector<std::string> expected;
+        std::vector<std::string> reported;  // the folders named by reports at the listing's line
     } cases[] = {
-        {"refused", {"A/"}, {{"A/", 70}}, {}},
-        {"not found", {"A/"}, {{"A/", 76}}, {}},
-        {"other failure", {"A/"}, {{"A/", 75}}, {"A/"}},
-        {"the others go on", {"A/", "B/", "C/"}, {{"A/", 70}, {"C/", 76}}, {"B/", "B/b/"}},
-        {"a gathered folder", {"A/"}, {{"A/a/", 70}}, {"A/"}},
-        {"a gathered folder, other failure", {"A/"}, {{"A/a/", 75}}, {"A/", "A/a/"}},
-        {"given twice, each failure removes one", {"A/", "B/", "A/"}, {{"A/", 70}}, {"B/", "B/b/"}},
+        {"refused", {"A/"}, {{"A/", 70}}, {}, {}},
+        {"not found", {"A/"}, {{"A/", 76}}, {}, {}},
+        {"other failure", {"A/"}, {{"A/", 75}}, {"A/"}, {"A/"}},
+        {"the others go on", {"A/", "B/", "C/"}, {{"A/", 70}, {"C/", 76}}, {"B/", "B/b/"}, {}},
+        {"a gathered folder", {"A/"}, {{"A/a/", 70}}, {"A/"}, {}},
+        {"a gathered folder, other failure", {"A/"}, {{"A/a/", 75}}, {"A/", "A/a/"}, {"A/a/"}},
+        {"given twice, each failure removes one", {"A/", "B/", "A/"}, {{"A/", 70}}, {"B/", "B/b/"}, {}},
     };
     TempTree tree;
     for (const char* folder : {"A/a/deep", "B/b", "C/c"}) tree.folder(folder);
@@ -331,7 +332,12 @@ TEST(SubfolderWalk, AFolderThatCannotBeListedIsDroppedFor70And76Only) {
         Walker walker;
         for (const auto& [path, number] : c.failing) walker.fake.failingListings[tree.path(path)] = number;
         EXPECT_EQ(walker.run(walker.fake, full(c.given)), full(c.expected));
-        EXPECT_TRUE(walker.reporter.reports.empty());
+        std::vector<std::string> reported;
+        for (const auto& report : walker.reporter.reports) {
+            EXPECT_EQ(report.label, 116);
+            reported.push_back(report.description.substr(report.description.rfind(": ") + 2));
+        }
+        EXPECT_EQ(reported, full(c.reported));
     }
 }
 
@@ -379,7 +385,14 @@ TEST(SubfolderWalk, AfterTheFirstFolderIsEnteredFailuresFollowTheDropRule) {
         Walker walker;
         walker.fake.failingAttributes[b] = c.number;
         EXPECT_EQ(walker.run(walker.fake, {a, b}), c.expected);
-        EXPECT_TRUE(walker.reporter.reports.empty());
+        // Refused or gone: dropped in silence; anything else is said, with the folder.
+        if (c.number == 75) {
+            ASSERT_EQ(walker.reporter.reports.size(), 1u);
+            EXPECT_EQ(walker.reporter.reports[0].label, 112);
+            EXPECT_TRUE(walker.reporter.reports[0].description.ends_with(": " + b));
+        } else {
+            EXPECT_TRUE(walker.reporter.reports.empty());
+        }
     }
 }
 

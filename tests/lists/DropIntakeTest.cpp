@@ -153,18 +153,19 @@ TEST(TakeInDrop, APathThatFailsIsReportedAndTheDropGoesOn) {
     tree.file("A/Sub/Deeper/d.txt");
     tree.file("B/b.txt");
     TestDesk desk;
-    // Reading the dot-file's attributes fails while A/Sub is taken in: A stops there.
+    // Reading the dot-file's attributes fails while A/Sub is taken in: A/Sub's files are
+    // left out, and the folder is named.
     desk.fs.failingAttributes[tree.path("A/Sub/.dot")] = 75;
     const Texts files = Drop(desk, {tree.path("first.txt"), tree.path("gone"), tree.path("A"),
                                     tree.path("B"), tree.path("last.txt")});
-    EXPECT_EQ(files, (Texts{tree.path("first.txt"), tree.path("A/a.txt"), tree.path("B/b.txt"),
-                            tree.path("last.txt")}));
+    EXPECT_EQ(files, (Texts{tree.path("first.txt"), tree.path("A/a.txt"), tree.path("A/Sub/Deeper/d.txt"),
+                            tree.path("B/b.txt"), tree.path("last.txt")}));
     ASSERT_EQ(desk.messages.shown.size(), 2u);
     EXPECT_EQ(desk.messages.shown[0].caption, "Application Error");
     EXPECT_EQ(desk.messages.shown[0].text.substr(0, desk.messages.shown[0].text.find("\r\r")),
               std::string("No such file or directory\r\n") + kDropTag + "at line 100");
     EXPECT_EQ(desk.messages.shown[1].text.substr(0, desk.messages.shown[1].text.find("\r\r")),
-              std::string("attributes refused\r\n") + kDropTag + "at line 110");
+              "attributes refused: " + tree.path("A/Sub/") + "\r\n" + kDropTag + "at line 110");
 }
 
 TEST(TakeInDrop, AFolderThatCannotBeListedAddsNothingAndSaysNothing) {
@@ -178,7 +179,7 @@ TEST(TakeInDrop, AFolderThatCannotBeListedAddsNothingAndSaysNothing) {
     EXPECT_TRUE(desk.messages.shown.empty());
 }
 
-TEST(TakeInDrop, AFolderTheWalkKeptButCouldNotListIsReportedWhenItsFilesAreAskedFor) {
+TEST(TakeInDrop, AFolderTheWalkKeptButCouldNotListIsReportedOnce) {
     TempTree tree;
     tree.file("A/a.txt");
     tree.file("B/b.txt");
@@ -187,7 +188,7 @@ TEST(TakeInDrop, AFolderTheWalkKeptButCouldNotListIsReportedWhenItsFilesAreAsked
     EXPECT_EQ(Drop(desk, {tree.path("A"), tree.path("B")}), Texts{tree.path("B/b.txt")});
     ASSERT_EQ(desk.messages.shown.size(), 1u);
     EXPECT_EQ(desk.messages.shown[0].text.substr(0, desk.messages.shown[0].text.find("\r\r")),
-              std::string("listing refused\r\n") + kDropTag + "at line 110");
+              "listing refused: " + tree.path("A") + "/\r\nin BrannokTitle2021/08/31.AddFolder.GetSubDirectories2016 at line 116");
 }
 
 TEST(TakeInDrop, ClearingTheListDuringTheDropKeepsWhatComesAfter) {

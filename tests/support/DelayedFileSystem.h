@@ -28,10 +28,15 @@ public:
     std::map<std::string, int> attributeValues;
     std::map<std::string, int> failingAttributes;  ///< path -> error number
     std::map<std::string, int> failingListings;    ///< path -> error number
+    /// path -> error number of a file system that does not answer: presence() cannot
+    /// tell, and a listing or attribute read fails with a RuntimeError of that number.
+    std::map<std::string, int> unanswered;
 
     bool allowsConcurrentTests() const override { return true; }
     unsigned questionsInFlight(const std::string&) override { return inFlight_; }
-    bool maySetSystemAttribute() const override { return true; }
+    bool maySetSystemAttribute() const override { return systemAttribute; }
+    /// False: the walk reads no attributes, as on the real file system.
+    bool systemAttribute = true;
 
     bool exists(const std::string& path) override {
         asked();
@@ -41,10 +46,18 @@ public:
         asked();
         return PosixFileSystem::isDirectory(path);
     }
+    Presence presence(const std::string& path, bool folder) override {
+        if (auto it = unanswered.find(path); it != unanswered.end()) {
+            asked();
+            return Presence::failed(it->second);
+        }
+        return PosixFileSystemByPaths::presence(path, folder);
+    }
     int attributes(const std::string& path) override {
         asked();
         if (auto it = failingAttributes.find(path); it != failingAttributes.end())
             throw RuntimeError(it->second, "attributes refused: " + path);
+        if (auto it = unanswered.find(path); it != unanswered.end()) throw systemError(it->second);
         if (auto it = attributeValues.find(path); it != attributeValues.end()) return it->second;
         return PosixFileSystem::attributes(path);
     }
@@ -52,6 +65,7 @@ public:
         asked();
         if (auto it = failingListings.find(folder); it != failingListings.end())
             throw RuntimeError(it->second, "listing refused: " + folder);
+        if (auto it = unanswered.find(folder); it != unanswered.end()) throw systemError(it->second);
         return PosixFileSystem::listFolder(folder);
     }
     bool isOpenableFile(const std::string& path) override {

@@ -10,6 +10,9 @@ namespace tally::testing {
 
 class PosixFileSystemByPaths : public PosixFileSystem {
 public:
+    Presence presence(const std::string& path, bool folder) override {
+        return FileSystem::presence(path, folder);
+    }
     std::vector<std::string> openableFiles(const std::string& folder,
                                            const std::vector<FolderEntry>& listing,
                                            int skipAttributes) override {
@@ -23,7 +26,7 @@ public:
         return FileSystem::listSubfolder(folder, parent, name, skipAttributes, keepOpen);
     }
     void testInFolder(bool folders, const std::string& folder, const std::string* paths,
-                      std::size_t count, char* answers, OpenFolders& kept) override {
+                      std::size_t count, Presence* answers, OpenFolders& kept) override {
         FileSystem::testInFolder(folders, folder, paths, count, answers, kept);
     }
 };
