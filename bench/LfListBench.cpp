@@ -77,45 +77,8 @@ int LoadInWindow(int argc, char** argv, const std::string& listFile) {
     return 0;
 }
 
-struct ChildRun {
-    double wall = 0;      // the whole process, or the command alone for the window
-    double cpu = 0;       // user and system time, likewise
-    double peakMiB = 0;   // the process's peak resident memory
-    std::string output;   // what it printed
-    bool ok = false;
-};
-
-ChildRun RunChild(const std::vector<std::string>& args) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return {};
-    const bench::Stopwatch clock;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(pipeFds[1], STDOUT_FILENO);
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(pipeFds[1]);
-    ChildRun run;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) run.output.append(buffer, static_cast<std::size_t>(got));
-    ::close(pipeFds[0]);
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    run.wall = clock.seconds();
-    run.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-              static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-    run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    run.ok = WIFEXITED(status);
-    return run;
-}
+using bench::ChildRun;
+using bench::RunChild;
 
 struct Best {
     double wall = 1e9, cpu = 1e9, peakMiB = 1e9;
@@ -180,7 +143,7 @@ int main(int argc, char** argv) {
             double wall = 0, cpu = 0;
             long entries = 0, boxes = -1;
             if (std::sscanf(load.output.c_str(), "%lf %lf %ld %ld", &wall, &cpu, &entries, &boxes) != 4 ||
-                entries != lines + (lf ? 1 : 0) || boxes != 0) {
+                entries != lines || boxes != 0) {
                 std::fprintf(stderr, "the load in the window gave: %s", load.output.c_str());
                 allRan = false;
             }

@@ -7,8 +7,11 @@
 #include "batch/BatchServices.h"
 #include "batch/Console.h"
 #include "batch/ExitCodes.h"
+#include "batch/OutputIdentity.h"
 #include "batch/StandardStreams.h"
 #include "check/CheckRun.h"
+#include "check/ExistenceBatch.h"
+#include "check/ResultsWriter.h"
 #include "check/SaveResultsCommands.h"
 #include "folders/AddFoldersCommand.h"
 #include "lists/DropIntake.h"
@@ -16,11 +19,16 @@
 #include "lists/TextListReader.h"
 #include "platform/DescriptorBudget.h"
 #include "platform/FileSystem.h"
+#include "platform/MessageBox.h"
 #include "platform/MousePointer.h"
+#include "platform/RuntimeError.h"
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <new>
-#include <set>
+#include <optional>
+#include <string_view>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -30,7 +38,7 @@
 namespace tally::batch {
 namespace {
 
-enum class Phase { Intake, Check, Output };
+enum class Phase { Intake, Check };
 
 // The folder holding this program, as the window's application path is formed.
 std::string ProgramFolder() {
@@ -75,6 +83,99 @@ std::string Thousands(long value) {
     return digits;
 }
 
+// The check of the streamed lists, a block at a time: the one place where the run asks
+// the engine. While the workers test one block, this thread places the block before it
+// and takes in the block after it, so the answers come out in list order, as asked one
+// at a time, and only two blocks are ever held.
+class StreamedCheck {
+public:
+    /// Told of each block's paths in list order with their answers.
+    using Place = std::function<void(std::vector<std::string>& paths,
+                                     const std::vector<Presence>& answers)>;
+
+    StreamedCheck(FileSystem& fs, Place place) : batch_(fs), place_(std::move(place)) {}
+
+    /// The paths taken from now on are tested as `test` says.
+    void begin(ExistenceTest test) { test_ = test; }
+    void take(std::string_view path) {
+        Block& filling = blocks_[filling_];
+        filling.texts.emplace_back(path);
+        if (filling.texts.size() == kBlock) cycle();
+    }
+    /// Tests and places every path taken.
+    void end() {
+        if (!blocks_[filling_].texts.empty()) cycle();
+        if (!testing_) return;
+        testing_ = false;
+        batch_.finish();
+        placeAll(blocks_[1 - filling_]);
+    }
+
+private:
+    static constexpr std::size_t kBlock = 8192;
+    struct Block {
+        std::vector<std::string> texts;
+        std::vector<Presence> present;
+    };
+
+    void cycle() {
+        Block& next = blocks_[filling_];
+        if (testing_) batch_.finish();
+        batch_.start(test_, next.texts, next.present);
+        filling_ = 1 - filling_;
+        if (testing_) placeAll(blocks_[filling_]);
+        testing_ = true;
+    }
+    void placeAll(Block& block) {
+        place_(block.texts, block.present);
+        block.texts.clear();
+    }
+
+    // Declared before the batch, so that the batch's workers are gone before the blocks.
+    Block blocks_[2];
+    ExistenceBatch batch_;
+    Place place_;
+    ExistenceTest test_ = ExistenceTest::File;
+    int filling_ = 0;
+    bool testing_ = false;  ///< the other block is with the workers
+};
+
+// The list a list file is read into when its paths are checked as they are read: each
+// path goes straight on to the check, and nothing stays.
+class StreamedList : public PathList {
+public:
+    explicit StreamedList(std::atomic<long>& taken) : taken_(taken) {}
+    /// The check the paths go to from now on.
+    void attach(StreamedCheck* check) { check_ = check; }
+
+    int count() const override { return 0; }
+    std::string text(int index) const override {
+        checkListIndex(index, 0);
+        return {};
+    }
+    void setText(int index, std::string) override { checkListIndex(index, 0); }
+    void append(std::string text) override { take(text); }
+    void appendMany(std::vector<std::string> texts) override {
+        for (const std::string& text : texts) take(text);
+    }
+    void appendViews(std::span<const std::string_view> texts) override {
+        for (const std::string_view text : texts) take(text);
+    }
+    void remove(int index) override { checkListIndex(index, 0); }
+    void clear() override {}
+    int selectedIndex() const override { return 0; }
+    void select(int) override {}
+    void makeVisible(int) override {}
+
+private:
+    void take(std::string_view text) {
+        check_->take(text);
+        taken_.fetch_add(1, std::memory_order_relaxed);
+    }
+    StreamedCheck* check_ = nullptr;
+    std::atomic<long>& taken_;
+};
+
 class Run {
 public:
     Run(const BatchOptions& options, Console& console)
@@ -84,10 +185,21 @@ public:
           reporter_(console, subject_, failures_, options.verbose),
           ctx_{files_, folders_, exist_, missing_, messages_, dialog_, browser_, shell_, settings_,
                fs_, yield_, pointer_, reporter_, ProgramFolder(), SetAppTitle(),
-               options.listFormat} {
+               options.listFormat},
+          streamCtx_{streamedFiles_, streamedFolders_, exist_, missing_, messages_, dialog_,
+                     browser_, shell_, settings_, fs_, yield_, pointer_, reporter_,
+                     ctx_.applicationPath, ctx_.appTitle, options.listFormat} {
         PosixFileSystem::setQuestionsInFlight(options.jobs);
     }
 
+    // The lists of --files, --folders and standard input are checked as they are read, so
+    // a run holds a few blocks of them whatever their length; what a person sees is what
+    // taking in every list first and checking after gives. Walks and drops run first,
+    // before any output's temporary file exists, and keep what they found; each list then
+    // goes through the check in its turn, Files list first. Diagnostics are written in
+    // the order of the options whatever order the work ran in (Console sections); the
+    // outputs are written as the answers come and put in place at the end, so a list
+    // that is also an output is read whole before it is replaced.
     int operator()() {
         // Each question in flight may hold a descriptor: more than the open-file limit
         // leaves room for would end in failures, not in speed.
@@ -96,52 +208,207 @@ public:
             console_.line("tally-check: --jobs lowered to " + std::to_string(most) +
                           ", as many as the open-file limit leaves room for");
         if (!options_.quiet) console_.startProgress([this] { return progress(); });
-        for (const IntakeStep& step : options_.intake) takeIn(step);
-        subject_.clear();
+        const std::size_t steps = options_.intake.size();
+        const std::size_t checkSection = steps;
 
+        std::vector<std::pair<int, int>> held(steps);  // a walk's or a drop's entries
+        for (std::size_t i = 0; i < steps; ++i) {
+            const IntakeStep& step = options_.intake[i];
+            if (step.kind != IntakeKind::AddFolder && step.kind != IntakeKind::Drop) continue;
+            console_.setSection(i);
+            PathList& list = step.kind == IntakeKind::Drop ? files_ : folders_;
+            held[i].first = list.count();
+            takeIn(step);
+            held[i].second = list.count();
+            console_.endSection(i);
+        }
+        setSubject("");
+
+        StreamedOutput exist(*this, options_.existOut, tags::PushButton6, checkSection + 1);
+        // Two outputs into one device (a terminal) take every Exist line before the first
+        // Missing one, so the Missing lines wait.
+        StreamedOutput missing(*this, options_.missingOut, tags::PushButton1, checkSection + 2,
+                               OutputsShareADevice(options_));
+        StreamedCheck check(fs_, [&](std::vector<std::string>& paths,
+                                     const std::vector<Presence>& answers) {
+            placeBlock(paths, answers, exist, missing);
+        });
+        streamedFiles_.attach(&check);
+        streamedFolders_.attach(&check);
         phase_ = Phase::Check;
-        total_ = files_.count() + folders_.count();
-        messages_.setMode(ConsoleMessageBox::Mode::RunMessages);
-        StartChecking(ctx_);
-        reporter_.flush();
-        messages_.setMode(ConsoleMessageBox::Mode::Failures);
+        ErrorTrap checkTrap(tags::PushButton4, reporter_);
+        checkTrap_ = &checkTrap;
+        for (const bool files : {true, false}) {
+            labels_ = files ? LoopLabels{108, 110, 112} : LoopLabels{120, 122, 124};
+            check.begin(files ? ExistenceTest::File : ExistenceTest::Folder);
+            for (std::size_t i = 0; i < steps; ++i) {
+                const IntakeStep& step = options_.intake[i];
+                const bool toFiles = step.kind == IntakeKind::Files || step.kind == IntakeKind::Drop;
+                if (toFiles != files) continue;
+                console_.setSection(i);
+                if (step.kind == IntakeKind::Files || step.kind == IntakeKind::Folders) {
+                    takeIn(step);
+                } else {
+                    const PathList& list = files ? files_ : folders_;
+                    std::string path;
+                    for (int k = held[i].first + 1; k <= held[i].second; ++k) {
+                        list.copyText(k, path);
+                        check.take(path);
+                        taken_.fetch_add(1, std::memory_order_relaxed);
+                    }
+                }
+                console_.endSection(i);
+            }
+            console_.setSection(checkSection);
+            setSubject("");
+            check.end();
+        }
+        // A path the file system did not answer for is listed as missing, and the user is
+        // told: "could not tell" is no "does not exist".
+        if (unanswered_.count > 0) checkTrap.step(126, [&] { throw UnansweredReport(unanswered_); });
 
         // With nothing to test the window only says so; there are no results to write.
-        if (total_ > 0) {
-            phase_ = Phase::Output;
-            messages_.setMode(ConsoleMessageBox::Mode::SaveNotices);
-            if (options_.existOut)
-                writeResults(*options_.existOut, &SaveExistList, tags::PushButton6, exist_);
-            if (options_.missingOut)
-                writeResults(*options_.missingOut, &SaveMissingList, tags::PushButton1, missing_);
+        const bool anything = taken_.load() > 0;
+        messages_.setMode(ConsoleMessageBox::Mode::RunMessages);
+        if (!anything) StartChecking(ctx_);
+        reporter_.flush();
+        messages_.setMode(ConsoleMessageBox::Mode::Failures);
+        for (StreamedOutput* output : {&exist, &missing}) {
+            output->finish(anything);
+            if (!anything) console_.discardSection(output->section());
         }
+        for (std::size_t section = checkSection; section <= checkSection + 2; ++section)
+            console_.endSection(section);
+        console_.setSection(checkSection + 3);
         console_.stopProgress();
 
-        if (total_ > 0 && !options_.quiet)
-            console_.line(std::to_string(exist_.count()) + " exist, " +
-                          std::to_string(missing_.count()) + " do not exist");
+        if (anything && !options_.quiet)
+            console_.line(std::to_string(exist.count()) + " exist, " +
+                          std::to_string(missing.count()) + " do not exist");
         if (failures_.failed()) return kTrouble;
-        return missing_.count() > 0 ? kSomeMissing : kAllExist;
+        return missing.count() > 0 ? kSomeMissing : kAllExist;
     }
 
 private:
+    // One result output: the save command's writing steps, spread over the run. It is
+    // opened before the first answer and put in place (or dropped) at the end.
+    class StreamedOutput {
+    public:
+        StreamedOutput(Run& run, const std::optional<std::string>& name, const char* tag,
+                       std::size_t section, bool waits = false)
+            : run_(run), trap_(tag, run.reporter_), section_(section), waits_(waits) {
+            if (!name) return;
+            name_ = *name;
+            // Its failures are reported under its name and in its place, whatever list
+            // is being read when they happen.
+            run_.reporter_.reportUnder(tag, SubjectOf(name_, "standard output"), section);
+            trap_.step(130, [&] {
+                file_ = name_ == kStandardStream ? OpenStandardOutput() : run_.fs_.replaceFile(name_);
+            });
+            if (file_ && !waits_) {
+                trap_.step(132, [&] {
+                    writer_.emplace(*file_, run_.options_.listFormat);
+                    good_ = true;
+                });
+            }
+        }
+
+        void add(const std::string& path) {
+            count_.fetch_add(1, std::memory_order_relaxed);
+            if (waits_) {
+                if (file_) held_.append(path);
+                return;
+            }
+            if (!good_) return;
+            good_ = false;
+            trap_.step(136, [&] {
+                writer_->writeLine(path);
+                good_ = true;
+            });
+        }
+
+        /// Puts the file in place when `keep` and every line was written; else drops it.
+        void finish(bool keep) {
+            if (waits_ && file_ && keep) {
+                WriteResultsFile(run_.ctx_, trap_, held_, std::move(file_));
+                return;
+            }
+            if (name_.empty()) return;
+            std::vector<std::string> notices;
+            trap_.step(140, [&] {
+                if (good_ && keep) writer_->commit();
+                if (file_) notices = file_->notices();
+                writer_.reset();
+                file_.reset();
+            });
+            // What the save set right of an earlier one stopped half-way is told, as the
+            // save command tells it, and is no failure.
+            run_.messages_.setMode(ConsoleMessageBox::Mode::SaveNotices);
+            for (const std::string& notice : notices)
+                trap_.step(140, [&] {
+                    run_.ctx_.messages.show(notice, run_.ctx_.appTitle, MessageButtons::Ok, MessageIcon::None);
+                });
+            run_.messages_.setMode(ConsoleMessageBox::Mode::Failures);
+        }
+
+        long count() const { return count_.load(std::memory_order_relaxed); }
+        std::size_t section() const { return section_; }
+
+    private:
+        Run& run_;
+        ErrorTrap trap_;
+        const std::size_t section_;
+        const bool waits_;
+        std::string name_;
+        std::unique_ptr<OutputFile> file_;
+        std::optional<ResultsWriter> writer_;
+        bool good_ = false;  ///< every line so far is written
+        PlainPathList held_;
+        std::atomic<long> count_{0};
+    };
+
+    struct LoopLabels {
+        int test, exist, missing;
+    };
+
+    // The check run's placing of the answers: its steps and labels, the result lists
+    // being the outputs. Its failures name no list, as the check's never do.
+    void placeBlock(std::vector<std::string>& paths, const std::vector<Presence>& answers,
+                    StreamedOutput& exist, StreamedOutput& missing) {
+        subject_.clear();
+        for (std::size_t k = 0; k < paths.size(); ++k) {
+            const Presence answer = answers[k];
+            if (checkTrap_->test(labels_.test, [&] { return answer.isPresent(); })) {
+                checkTrap_->step(labels_.exist, [&] { exist.add(paths[k]); });
+            } else if (!answer.isKnown() && ctx_.unchecked) {
+                checkTrap_->step(labels_.missing,
+                                 [&] { ctx_.unchecked->add(std::move(paths[k]), answer.error()); });
+            } else {
+                if (!answer.isKnown()) unanswered_.note(paths[k], answer.error());
+                checkTrap_->step(labels_.missing, [&] { missing.add(paths[k]); });
+            }
+        }
+        placed_.fetch_add(static_cast<long>(paths.size()), std::memory_order_relaxed);
+        subject_.set(subjectText_);
+    }
+
     void takeIn(const IntakeStep& step) {
-        subject_.set(SubjectOf(step.argument, "standard input"));
+        setSubject(SubjectOf(step.argument, "standard input"));
         switch (step.kind) {
         case IntakeKind::Files:
         case IntakeKind::Folders: {
             const bool files = step.kind == IntakeKind::Files;
             if (step.argument == kStandardStream) {
                 readStandardInput(files ? tags::PushButton3 : tags::PushButton12,
-                                  files ? files_ : folders_);
+                                  files ? streamedFiles_ : streamedFolders_);
                 break;
             }
             dialog_.answerWith(step.argument);
             const auto loaded = [this](const std::string& path, const ListFileSummary& summary) {
-                hintIfBareLf(path, summary);
+                hint(path, summary);
             };
-            if (files) LoadFileListFromTextFile(ctx_, loaded);
-            else LoadFolderListFromTextFile(ctx_, loaded);
+            if (files) LoadFileListFromTextFile(streamCtx_, loaded);
+            else LoadFolderListFromTextFile(streamCtx_, loaded);
             break;
         }
         case IntakeKind::AddFolder: {
@@ -163,24 +430,37 @@ private:
         reporter_.flush();
     }
 
+    void setSubject(std::string subject) {
+        subjectText_ = std::move(subject);
+        subject_.set(subjectText_);
+    }
+
     // What the load command does with the one file its dialog chose, over a stream that
     // has no name to choose; its failures carry the command's tag and label.
     void readStandardInput(const char* tag, PathList& list) {
         ErrorTrap trap(tag, reporter_);
         trap.step(118, [&] {
             const ListFileSummary summary =
-                ReadTextList(*OpenStandardInput(), list, options_.listFormat);
-            hintIfBareLf("standard input", summary);
+                ReadTextList(*OpenStandardInput(), list, options_.listFormat,
+                             [&](long line) { ReportLongLine(trap, line); });
+            hint("standard input", summary);
         });
     }
 
-    // A list written by find, ls or an editor ends its lines in LF alone, and the window's
-    // rules read an empty path after its last one: say once per file how to read it.
-    void hintIfBareLf(const std::string& name, const ListFileSummary& summary) {
-        if (!summary.endsInBareLf || options_.quiet || !hinted_.insert(name).second) return;
-        console_.line("tally-check: " + name +
-                      ": ends in a bare LF, so its last path is empty; use --lf for "
-                      "LF-terminated lists");
+    // Once per file, what a list read in the other format looks like. A list written by
+    // find, ls or an editor ends its lines in LF alone; where such a file also holds a
+    // CR, the window's rules read an empty path after its last LF. A CR LF list read with
+    // --lf keeps a CR at the end of every path.
+    void hint(const std::string& name, const ListFileSummary& summary) {
+        if (options_.quiet) return;
+        if (summary.endsInBareLf)
+            console_.lineOnce("tally-check: " + name +
+                              ": ends in a bare LF, so its last path is empty; use --lf for "
+                              "LF-terminated lists");
+        if (summary.everyLineEndsInCrLf)
+            console_.lineOnce("tally-check: " + name +
+                              ": every line ends in CR LF, so every path ends in a CR; leave "
+                              "out --lf for the default format, which reads CR LF lists");
     }
 
     bool refused(const std::string& path, bool needFolder) {
@@ -191,23 +471,6 @@ private:
         return true;
     }
 
-    void writeResults(const std::string& out, void (*save)(CommandContext&), const char* tag,
-                      const PathList& list) {
-        subject_.set(SubjectOf(out, "standard output"));
-        yield_.reset();
-        lines_ = list.count();
-        if (out == kStandardStream) {
-            // The save command's writing steps, over a stream that cannot be replaced.
-            ErrorTrap trap(tag, reporter_);
-            WriteResultsFile(ctx_, trap, list, OpenStandardOutput());
-        } else {
-            dialog_.answerWith(out);
-            save(ctx_);
-        }
-        reporter_.flush();
-        subject_.clear();
-    }
-
     // Runs on the console's thread: atomics only.
     std::string progress() const {
         switch (phase_.load()) {
@@ -215,12 +478,9 @@ private:
             return "tally-check: reading: " + Thousands(files_.watchedCount()) + " files, " +
                    Thousands(folders_.watchedCount()) + " folders";
         case Phase::Check:
-            return "tally-check: checking: " +
-                   Thousands(exist_.watchedCount() + missing_.watchedCount()) + " of " +
-                   Thousands(total_.load());
-        case Phase::Output:
-            return "tally-check: writing: " + Thousands(yield_.count()) + " of " +
-                   Thousands(lines_.load()) + " lines";
+            // The lists are still being read: the paths taken in so far.
+            return "tally-check: checking: " + Thousands(placed_.load()) + " of " +
+                   Thousands(taken_.load());
         }
         return "";
     }
@@ -228,6 +488,7 @@ private:
     const BatchOptions& options_;
     Console& console_;
     Subject subject_;
+    std::string subjectText_;  ///< the option being taken in, for subject_ after a check block
     FailureLog failures_;
     WatchedPathList files_, folders_, exist_, missing_;
     PosixFileSystem fs_;
@@ -241,9 +502,14 @@ private:
     PlainMousePointer pointer_;
     CommandContext ctx_;
     std::atomic<Phase> phase_{Phase::Intake};
-    std::atomic<long> total_{0};
-    std::atomic<long> lines_{0};
-    std::set<std::string> hinted_;  ///< list files the bare-LF hint has named
+    std::atomic<long> taken_{0};
+    std::atomic<long> placed_{0};
+    StreamedList streamedFiles_{taken_};
+    StreamedList streamedFolders_{taken_};
+    CommandContext streamCtx_;
+    ErrorTrap* checkTrap_ = nullptr;
+    LoopLabels labels_{108, 110, 112};
+    UnansweredPaths unanswered_;
 };
 
 }  // namespace
@@ -257,6 +523,7 @@ int RunBatch(const BatchOptions& options, Console& console) {
         return (*run)();
     } catch (const OutOfMemoryStop&) {
     } catch (const std::bad_alloc&) {
+        console.endSections();
         console.line("tally-check: Out of memory: the run stops here");
     }
     console.stopProgress();

@@ -3,6 +3,7 @@
 #include "batch/Console.h"
 #include "platform/RuntimeError.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 
@@ -71,11 +72,14 @@ void ConsoleErrorReporter::report(const std::string& description, const std::str
     // Every trap the stop passes through on its way out reports it again: say it once.
     const Failure failure = CurrentFailure();
     if (failure == Failure::Stopped) throw OutOfMemoryStop{};
-    std::string line = ReportLine(subject_, description);
+    const auto place = std::find_if(places_.begin(), places_.end(),
+                                    [&](const Place& p) { return p.tag == tag; });
+    std::string line = ReportLine(place == places_.end() ? subject_ : place->subject, description);
     if (failure == Failure::OutOfMemory) line += ": the run stops here";
     if (verbose_) line += " (" + std::string(tag) + "at line " + std::to_string(label) + ")";
     if (failure == Failure::OutOfMemory) {
         flush();
+        console_.endSections();
         console_.line(line);
         throw OutOfMemoryStop{};
     }
@@ -90,7 +94,16 @@ void ConsoleErrorReporter::report(const std::string& description, const std::str
         last_ = line;
         repeats_ = 0;
     }
+    const std::size_t section = console_.section();
+    if (place != places_.end()) console_.setSection(place->section);
     console_.line(line);
+    console_.setSection(section);
+}
+
+void ConsoleErrorReporter::reportUnder(const std::string& tag, const std::string& subject,
+                                       std::size_t section) {
+    places_.push_back({tag, Subject(), section});
+    places_.back().subject.set(subject);
 }
 
 void ConsoleErrorReporter::flush() {

@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace tally::batch {
 
@@ -35,7 +36,7 @@ private:
 /// (a list file, a folder, a dropped path, an output) or nothing.
 class Subject {
 public:
-    void set(std::string subject) { subject_ = std::move(subject); }
+    void set(const std::string& subject) { subject_ = subject; }
     void clear() { subject_.clear(); }
     /// "tally-check: " and, when there is a subject, the subject and ": ".
     std::string prefix() const;
@@ -116,6 +117,9 @@ public:
                          bool verbose)
         : console_(console), subject_(subject), failures_(failures), verbose_(verbose) {}
     void report(const std::string& description, const std::string& tag, int label) override;
+    /// Reports under `tag` name `subject` and go to the console's `section`, whatever
+    /// else the run is doing: an output written while the lists are still read.
+    void reportUnder(const std::string& tag, const std::string& subject, std::size_t section);
     /// Writes the count of repeats left unshown, if any.
     void flush();
 
@@ -124,6 +128,12 @@ private:
     const Subject& subject_;
     FailureLog& failures_;
     bool verbose_;
+    struct Place {
+        std::string tag;
+        Subject subject;
+        std::size_t section;
+    };
+    std::vector<Place> places_;
     std::string last_;
     long repeats_ = 0;     ///< of last_ in a row, the first not counted
     long suppressed_ = 0;  ///< of those, not shown

@@ -34,10 +34,53 @@ void Console::wipe() {
     shownWidth_ = 0;
 }
 
-void Console::line(const std::string& text) {
+void Console::line(const std::string& text) { add(text, false); }
+
+void Console::lineOnce(const std::string& text) { add(text, true); }
+
+void Console::add(const std::string& text, bool once) {
     std::lock_guard lock(mutex_);
+    if (current_ == head_) emit(text, once);
+    else if (current_ > head_) held_[current_].emplace_back(text, once);
+}
+
+void Console::emit(const std::string& text, bool once) {
+    if (once && !written_.insert(text).second) return;
     wipe();
     write(text + "\n");
+}
+
+void Console::setSection(std::size_t section) {
+    std::lock_guard lock(mutex_);
+    current_ = section;
+}
+
+void Console::endSection(std::size_t section) {
+    std::lock_guard lock(mutex_);
+    if (section < head_) return;
+    ended_.insert(section);
+    while (ended_.erase(head_) > 0) {
+        ++head_;
+        const auto held = held_.find(head_);
+        if (held == held_.end()) continue;
+        for (const auto& [text, once] : held->second) emit(text, once);
+        held_.erase(held);
+    }
+}
+
+void Console::discardSection(std::size_t section) {
+    std::lock_guard lock(mutex_);
+    held_.erase(section);
+}
+
+void Console::endSections() {
+    std::lock_guard lock(mutex_);
+    for (auto& [section, lines] : held_)
+        if (section <= current_)
+            for (const auto& [text, once] : lines) emit(text, once);
+    held_.clear();
+    ended_.clear();
+    head_ = current_ = static_cast<std::size_t>(-1);
 }
 
 void Console::startProgress(std::function<std::string()> describe,

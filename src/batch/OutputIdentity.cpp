@@ -34,13 +34,25 @@ std::optional<Identity> IdentityOf(const std::string& out) {
     return Identity{st.st_dev, st.st_ino, out.substr(slash + 1), false};
 }
 
-}  // namespace
-
-void CheckOutputsApart(const BatchOptions& options) {
-    if (!options.existOut || !options.missingOut) return;
+// The identity both outputs reach, or nullopt when they reach different ones.
+std::optional<Identity> SharedIdentity(const BatchOptions& options) {
+    if (!options.existOut || !options.missingOut) return std::nullopt;
     const auto exist = IdentityOf(*options.existOut);
     const auto missing = IdentityOf(*options.missingOut);
-    if (!exist || !missing || !(*exist == *missing) || exist->characterDevice) return;
+    if (!exist || !missing || !(*exist == *missing)) return std::nullopt;
+    return exist;
+}
+
+}  // namespace
+
+bool OutputsShareADevice(const BatchOptions& options) {
+    const auto shared = SharedIdentity(options);
+    return shared && shared->characterDevice;
+}
+
+void CheckOutputsApart(const BatchOptions& options) {
+    const auto shared = SharedIdentity(options);
+    if (!shared || shared->characterDevice) return;
     throw UsageError("'--exist=" + *options.existOut + "' and '--missing=" + *options.missingOut +
                      "' name the same file");
 }

@@ -12,4 +12,8 @@ namespace tally::batch {
 /// one character device (/dev/null, a terminal) are accepted: both are written into it.
 void CheckOutputsApart(const BatchOptions& options);
 
+/// Whether --exist and --missing reach one character device, as CheckOutputsApart lets
+/// them: what goes into it is written in the order the outputs are written.
+bool OutputsShareADevice(const BatchOptions& options);
+
 }  // namespace tally::batch

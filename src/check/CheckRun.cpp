@@ -31,13 +31,6 @@ struct Block {
     std::vector<std::exception_ptr> testFailures;
 };
 
-// The paths of a run that the file system could not tell about, for the one report the
-// window shows at the end.
-struct Unanswered {
-    long count = 0;
-    std::string first;
-    int firstError = 0;
-};
 
 // Reads entries first..last. A failing read is kept and raised again when that entry's
 // turn comes, so the trap reports it with its own label and in its own place.
@@ -62,7 +55,7 @@ struct LoopLabels {
 // While the other threads test one block, this thread places the block before it and
 // reads the block after it; it then joins in on what is left of the testing.
 void checkList(CommandContext& ctx, ErrorTrap& trap, ExistenceBatch& batch, PathList& list,
-               int count, ExistenceTest test, LoopLabels labels, Unanswered& unanswered) {
+               int count, ExistenceTest test, LoopLabels labels, UnansweredPaths& unanswered) {
     const auto place = [&](Block& block) {
         for (std::size_t k = 0; k < block.texts.size(); ++k) {
             trap.step(labels.read, [&] {
@@ -77,10 +70,7 @@ void checkList(CommandContext& ctx, ErrorTrap& trap, ExistenceBatch& batch, Path
             } else if (!answer.isKnown() && ctx.unchecked) {
                 trap.step(labels.missing, [&] { ctx.unchecked->add(std::move(block.texts[k]), answer.error()); });
             } else {
-                if (!answer.isKnown() && unanswered.count++ == 0) {
-                    unanswered.first = block.texts[k];
-                    unanswered.firstError = answer.error();
-                }
+                if (!answer.isKnown()) unanswered.note(block.texts[k], answer.error());
                 trap.step(labels.missing, [&] { ctx.missing.append(std::move(block.texts[k])); });
             }
         }
@@ -112,7 +102,15 @@ void checkList(CommandContext& ctx, ErrorTrap& trap, ExistenceBatch& batch, Path
     }
 }
 
-RuntimeError UnansweredReport(const Unanswered& unanswered) {
+}  // namespace
+
+void UnansweredPaths::note(const std::string& path, int error) {
+    if (count++ > 0) return;
+    first = path;
+    firstError = error;
+}
+
+RuntimeError UnansweredReport(const UnansweredPaths& unanswered) {
     const std::string count = unanswered.count == 1 ? std::string("1 path") : std::to_string(unanswered.count) + " paths";
     return RuntimeError(errnum::PathFileAccess,
                         count + " could not be checked, as the file system did not answer, and " +
@@ -121,8 +119,6 @@ RuntimeError UnansweredReport(const Unanswered& unanswered) {
                             (unanswered.count == 1 ? "It" : "The first") + " gave \"" +
                             std::strerror(unanswered.firstError) + "\": " + unanswered.first);
 }
-
-}  // namespace
 
 void StartChecking(CommandContext& ctx) {
     ErrorTrap trap(tags::PushButton4, ctx.reporter);
@@ -137,7 +133,7 @@ void StartChecking(CommandContext& ctx) {
     trap.step(102, [&] { ctx.pointer.set(pointer::Busy); });
 
     ExistenceBatch batch(ctx.fs);
-    Unanswered unanswered;
+    UnansweredPaths unanswered;
     int fileCount = 0;
     trap.step(104, [&] { fileCount = ctx.files.count(); });
     checkList(ctx, trap, batch, ctx.files, fileCount, ExistenceTest::File, {106, 108, 110, 112},

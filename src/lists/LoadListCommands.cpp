@@ -8,11 +8,24 @@
 #include "lists/TextListReader.h"
 #include "platform/CommonDialog.h"
 #include "platform/MousePointer.h"
+#include "platform/RuntimeError.h"
 
 #include <string>
 #include <vector>
 
 namespace tally {
+namespace {
+
+}  // namespace
+
+void ReportLongLine(ErrorTrap& trap, long line) {
+    // Reported at the reader call's own label, as its failures are; the load goes on.
+    trap.step(trap.label(), [line] {
+        throw RuntimeError(errnum::PathFileAccess,
+                           "Line " + std::to_string(line) + " is longer than 1 MiB: skipped");
+    });
+}
+
 namespace {
 
 // Both buttons run this over their own list; only the list and the tag differ.
@@ -31,7 +44,8 @@ void LoadListFromTextFiles(CommandContext& ctx, PathList& list, const char* tag,
     trap.step(112, [&] { ctx.pointer.set(pointer::Busy); });
 
     TakeChosenFiles(trap, parts, [&](std::string path) {
-        const ListFileSummary summary = LoadTextListFile(ctx, list, path);
+        const ListFileSummary summary =
+            LoadTextListFile(ctx, list, path, [&](long line) { ReportLongLine(trap, line); });
         if (loaded) loaded(path, summary);
     });
     trap.step(136, [&] { ctx.pointer.set(pointer::Default); });

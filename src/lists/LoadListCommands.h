@@ -9,12 +9,17 @@
 namespace tally {
 
 struct CommandContext;
+class ErrorTrap;
 
 /// Told of each list file a load command handed to LoadTextListFile and got back from
 /// without a failure, in the order they were read: the path as the reader was given it
 /// and what the reader noticed (a file not found gives an empty summary). A file whose
 /// load failed is reported by the command's error trap instead and is not told.
 using ListFileLoaded = std::function<void(const std::string& path, const ListFileSummary& summary)>;
+
+/// A list line longer than kLongestListLine, reported by `trap` at its current label
+/// (the reader call's); the load goes on with the next line.
+void ReportLongLine(ErrorTrap& trap, long line);
 
 /// PushButton3: list files into the Files list.
 void LoadFileListFromTextFile(CommandContext& ctx);

@@ -7,10 +7,9 @@
 #include "platform/MessageBox.h"
 #include "platform/PathList.h"
 
+#include <algorithm>
 #include <cstring>
-#include <deque>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -18,17 +17,11 @@
 namespace tally {
 namespace {
 
-// Read buffers lie on large pages: a file without CR keeps every buffer it was read into
-// until its one raw line ends, and a few dozen large pages fault in far faster than the
-// tens of thousands of small ones that hold the same bytes.
-using ReadBuffer = std::optional<LargePageBuffer>;
-
 constexpr std::size_t kReadSize = kListFileReadSize;
 static_assert(kReadSize == LargePageBuffer::kSize);
-// The part of an open raw line in a read is copied out when it fills less than half the
-// buffer (the tail of a file with CR, a read from a pipe); a larger one keeps the whole
-// buffer instead, and the next read gets a new one. A kept buffer is at least half used.
-constexpr std::size_t kCopyLimit = kReadSize / 2;
+// Items are handed on in batches of at most this many, so a read of very short lines
+// holds no more views than a check block has paths.
+constexpr std::size_t kItemBatch = 8192;
 
 // The first `byte` in [from, end), or end.
 const char* find(const char* from, const char* end, char byte) {
@@ -37,68 +30,61 @@ const char* find(const char* from, const char* end, char byte) {
     return found ? static_cast<const char*>(found) : end;
 }
 
-// Turns the bytes of a list file, in chunks of any size, into items. The items of a raw
-// line are held back until the line is complete, so a read failure in the middle of a raw
-// line adds none of its pieces, as though the line had never been read.
+// Turns the bytes of a list file, in chunks of any size, into items. Items that lie
+// wholly inside the chunk just read are handed on as views into it before the next read
+// reuses it; only an item that runs on past a read is copied (up to kLongestListLine).
 //
-// Items of raw lines that lie wholly inside the chunk just read are handed on as views
-// into it. A raw line still open at the end of a chunk keeps that chunk's part of it: a
-// short part as a copy, a long one by keeping the read buffer itself. A file without CR
-// is one raw line under the window's rules, so it keeps all its read buffers until the
-// end and then hands their items on, and frees them, buffer by buffer: each byte is read
-// into memory once and copied only into the list (bar the items that straddle two reads).
+// Whether a window-format file holds a CR is known only at its end; the one thing it
+// decides is whether a final bare LF adds an empty item, so every item before it can go
+// on at once.
 class ItemSplitter {
 public:
-    ItemSplitter(PathList& list, ListFormat format)
+    ItemSplitter(PathList& list, ListFormat format, const LongLineSkipped& skipped)
         : list_(list),
+          skipped_(skipped),
           windowText_(format == ListFormat::WindowText),
-          rawLineEnd_(format == ListFormat::NulTerminated ? '\0' : windowText_ ? '\r' : '\n') {}
+          lfTerminated_(format == ListFormat::LfTerminated),
+          terminator_(format == ListFormat::NulTerminated ? '\0' : '\n') {}
 
-    /// Appends the items of every raw line the chunk completes. It may keep the buffer
-    /// (leaving `buffer` empty) when a long raw line is still open at its end.
-    void feed(ReadBuffer& buffer, std::size_t size);
-    /// The end of the file: an unfinished raw line is complete now.
+    /// Appends the items of every line the chunk ends; keeps the start of an open one.
+    void feed(const char* data, std::size_t size);
+    /// The end of the file: an open line is complete now.
     void finish();
 
     ListFileSummary summary() const {
-        return {windowText_ && last_ == '\n' && beforeLast_ != '\r'};
+        return {windowText_ && sawCr_ && last_ == '\n' && beforeLast_ != '\r',
+                lfTerminated_ && lines_ > 0 && everyLineCrLf_ && last_ == '\n'};
     }
 
 private:
-    // One chunk's part of the open raw line.
-    struct HeldPart {
-        ReadBuffer buffer;                      // the read buffer the part lies in, or
-        std::string copy;                       // the part's bytes
-        std::size_t offset = 0;
-        std::size_t size = 0;
-        std::string_view bytes() const {
-            return buffer ? std::string_view(buffer->data() + offset, size) : std::string_view(copy);
-        }
-    };
-
-    void holdRest(ReadBuffer& buffer, const char* from, const char* end);
-    // Ends the open raw line with its `last` part, from the current chunk.
-    void publishHeld(std::string_view last);
-    // The items, or the start of an item, in one part of the open raw line.
-    void takePart(std::string_view part);
-    // The items of the raw line [from, to) into items_, as views.
-    void split(const char* from, const char* to);
+    // Ends the open line with [from, to) of the current chunk.
+    void endLine(const char* from, const char* to);
+    // [from, to) starts or continues a line that runs on past the chunk.
+    void holdOpen(const char* from, const char* to);
+    // Whether the open line, now `size` bytes, is too long; says so once.
+    bool tooLong(std::size_t size);
     void publishItems();
 
     PathList& list_;
-    const bool windowText_;  // LF splits a raw line into items, and CR LF is one end
-    const char rawLineEnd_;
+    const LongLineSkipped& skipped_;
+    const bool windowText_;    // CR, CR LF and LF end a line
+    const bool lfTerminated_;
+    const char terminator_;    // of the terminated formats
     std::vector<std::string_view> items_;  // complete, in order, not yet in the list
-    std::deque<HeldPart> held_;            // the open raw line, chunk by chunk
-    std::string carry_;                    // an item that runs on into the next part
-    bool afterCr_ = false;  // the last chunk ended with CR: a leading LF belongs to it
-    char last_ = 0;         // the file's last two bytes
+    std::string carry_;        // the open line's bytes from earlier chunks
+    bool open_ = false;        // bytes after the last line end
+    bool skipping_ = false;    // the open line is too long: its bytes are dropped
+    long lines_ = 0;           // lines ended so far
+    bool afterCr_ = false;     // the last chunk ended with CR: a leading LF belongs to it
+    bool sawCr_ = false;
+    bool everyLineCrLf_ = true;
+    char last_ = 0;            // the file's last two bytes
     char beforeLast_ = 0;
 };
 
-void ItemSplitter::feed(ReadBuffer& buffer, std::size_t size) {
+void ItemSplitter::feed(const char* data, std::size_t size) {
     if (size == 0) return;
-    const char* const data = buffer->data();
+    const char before = last_;  // the byte ahead of this chunk
     beforeLast_ = size > 1 ? data[size - 2] : last_;
     last_ = data[size - 1];
 
@@ -108,80 +94,72 @@ void ItemSplitter::feed(ReadBuffer& buffer, std::size_t size) {
         afterCr_ = false;
         if (*p == '\n') ++p;
     }
-    for (;;) {
-        const char* stop = find(p, end, rawLineEnd_);
-        if (stop == end) break;
-        if (held_.empty()) {
-            split(p, stop);
-        } else {
-            publishItems();  // nothing waits before an open line, but keep the order plain
-            publishHeld(std::string_view(p, static_cast<std::size_t>(stop - p)));
+    if (windowText_) {
+        // Each memchr only moves forward, so a chunk is scanned about twice in all.
+        const char* cr = find(p, end, '\r');
+        const char* lf = find(p, end, '\n');
+        if (cr != end) sawCr_ = true;
+        for (;;) {
+            const char* stop = std::min(cr, lf);
+            if (stop == end) break;
+            endLine(p, stop);
+            p = stop + 1;
+            if (stop == cr) {
+                if (p == end) afterCr_ = true;
+                else if (*p == '\n') ++p;
+                cr = find(p, end, '\r');
+            }
+            if (lf < p) lf = find(p, end, '\n');
         }
-        p = stop + 1;
-        if (windowText_) {
-            if (p == end) afterCr_ = true;
-            else if (*p == '\n') ++p;
+    } else {
+        for (const char* stop; (stop = find(p, end, terminator_)) != end; p = stop + 1) {
+            if (lfTerminated_) {
+                everyLineCrLf_ = everyLineCrLf_ && (stop > data ? stop[-1] : before) == '\r';
+            }
+            endLine(p, stop);
         }
     }
-    publishItems();
-    if (p < end) holdRest(buffer, p, end);
+    publishItems();  // the views point into the chunk, which the next read overwrites
+    if (p < end) holdOpen(p, end);
 }
 
 void ItemSplitter::finish() {
-    if (!held_.empty()) publishHeld({});
-}
-
-void ItemSplitter::split(const char* from, const char* to) {
-    if (!windowText_) {
-        items_.emplace_back(from, static_cast<std::size_t>(to - from));
-        return;
-    }
-    for (;;) {
-        const char* lf = find(from, to, '\n');
-        items_.emplace_back(from, static_cast<std::size_t>(lf - from));
-        if (lf == to) return;
-        from = lf + 1;
-    }
-}
-
-void ItemSplitter::holdRest(ReadBuffer& buffer, const char* from, const char* end) {
-    HeldPart& part = held_.emplace_back();
-    const auto size = static_cast<std::size_t>(end - from);
-    if (size < kCopyLimit) {
-        part.copy.assign(from, size);
-    } else {
-        part.offset = static_cast<std::size_t>(from - buffer->data());
-        part.buffer = std::move(buffer);
-        buffer.reset();
-    }
-    part.size = size;
-}
-
-void ItemSplitter::takePart(std::string_view part) {
-    const char* p = part.data();
-    const char* const end = p + part.size();
-    const char* lf = windowText_ ? find(p, end, '\n') : end;
-    if (lf == end) {
-        carry_.append(p, end);
-        return;
-    }
-    carry_.append(p, lf);
-    items_.emplace_back(carry_);
-    for (p = lf + 1; (lf = find(p, end, '\n')) != end; p = lf + 1)
-        items_.emplace_back(p, static_cast<std::size_t>(lf - p));
+    if (open_) endLine(nullptr, nullptr);
+    else if (summary().endsInBareLf) items_.emplace_back();
     publishItems();
-    carry_.assign(p, end);
 }
 
-void ItemSplitter::publishHeld(std::string_view last) {
-    while (!held_.empty()) {
-        takePart(held_.front().bytes());
-        held_.pop_front();
-    }
-    takePart(last);
-    items_.emplace_back(carry_);
-    publishItems();
+bool ItemSplitter::tooLong(std::size_t size) {
+    if (skipping_) return true;
+    if (size <= kLongestListLine) return false;
+    skipping_ = true;
     std::string().swap(carry_);
+    if (skipped_) skipped_(lines_ + 1);
+    return true;
+}
+
+void ItemSplitter::endLine(const char* from, const char* to) {
+    const auto size = static_cast<std::size_t>(to - from);
+    if (tooLong(carry_.size() + size)) {
+        skipping_ = false;
+    } else if (open_) {
+        carry_.append(from, size);
+        publishItems();
+        items_.emplace_back(carry_);
+        publishItems();
+        carry_.clear();
+    } else {
+        items_.emplace_back(from, size);
+        if (items_.size() >= kItemBatch) publishItems();
+    }
+    open_ = false;
+    ++lines_;
+}
+
+void ItemSplitter::holdOpen(const char* from, const char* to) {
+    open_ = true;
+    const auto size = static_cast<std::size_t>(to - from);
+    if (!tooLong(carry_.size() + size)) carry_.append(from, size);
 }
 
 void ItemSplitter::publishItems() {
@@ -192,24 +170,22 @@ void ItemSplitter::publishItems() {
 
 }  // namespace
 
-ListFileSummary LoadTextListFile(CommandContext& ctx, PathList& list, const std::string& path) {
+ListFileSummary LoadTextListFile(CommandContext& ctx, PathList& list, const std::string& path,
+                                 const LongLineSkipped& skipped) {
     if (!FileIsPresent(ctx.fs, path)) {
         ctx.messages.show("File not found", ctx.appTitle, MessageButtons::Ok, MessageIcon::None);
         return {};
     }
     const std::unique_ptr<InputFile> file = ctx.fs.openForReading(path);
-    return ReadTextList(*file, list, ctx.listFormat);
+    return ReadTextList(*file, list, ctx.listFormat, skipped);
 }
 
-ListFileSummary ReadTextList(InputFile& file, PathList& list, ListFormat format) {
-    ReadBuffer buffer;
-    ItemSplitter splitter(list, format);
-    for (;;) {
-        if (!buffer) buffer.emplace();
-        const std::size_t got = file.read(buffer->data(), kReadSize);
-        if (got == 0) break;
-        splitter.feed(buffer, got);
-    }
+ListFileSummary ReadTextList(InputFile& file, PathList& list, ListFormat format,
+                             const LongLineSkipped& skipped) {
+    const LargePageBuffer buffer;
+    ItemSplitter splitter(list, format, skipped);
+    while (const std::size_t got = file.read(buffer.data(), kReadSize))
+        splitter.feed(buffer.data(), got);
     splitter.finish();
     return splitter.summary();
 }

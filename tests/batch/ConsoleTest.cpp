@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <fcntl.h>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -62,6 +63,60 @@ TEST(Console, WithoutProgressOnlyLinesAreWritten) {
     ::close(pipe[1]);
     EXPECT_EQ(Drain(pipe[0]), "only this\n");
     ::close(pipe[0]);
+}
+
+// Work done out of its order still speaks in its order: a section's lines wait for every
+// earlier section to end; a line written once is not written again, wherever it comes
+// from; a discarded section says nothing; a stop writes what is held up to the current
+// section and forgets the rest.
+TEST(Console, SectionsWriteTheirLinesInSectionOrder) {
+    const auto run = [](const std::function<void(Console&)>& body) {
+        int pipe[2];
+        EXPECT_EQ(::pipe(pipe), 0);
+        {
+            Console console(pipe[1], false);
+            body(console);
+        }
+        ::close(pipe[1]);
+        std::string out = Drain(pipe[0]);
+        ::close(pipe[0]);
+        return out;
+    };
+    EXPECT_EQ(run([](Console& c) {
+                  c.setSection(2);
+                  c.line("two");
+                  c.lineOnce("hint");
+                  c.endSection(2);
+                  c.setSection(0);
+                  c.line("zero");
+                  c.setSection(3);
+                  c.line("three, kept");
+                  c.setSection(1);
+                  c.lineOnce("hint");
+                  c.line("one");
+                  c.endSection(0);
+                  c.line("one, at once");
+                  c.setSection(4);
+                  c.line("four, dropped");
+                  c.discardSection(4);
+                  c.endSection(1);
+                  c.endSection(3);
+                  c.endSection(4);
+                  c.setSection(5);
+                  c.line("five");
+              }),
+              "zero\nhint\none\none, at once\ntwo\nthree, kept\nfive\n");
+    EXPECT_EQ(run([](Console& c) {
+                  c.setSection(0);
+                  c.line("zero");
+                  c.setSection(2);
+                  c.line("two, never");
+                  c.setSection(1);
+                  c.line("one");
+                  c.endSections();
+                  c.line("the stop");
+              }),
+              "zero\none\nthe stop\n");
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ const std::map<std::string, std::string> kFiles = {
     {"dir/sub/.hidden", "h"},
     {"lists/crlf.txt", "a.txt\r\nmissing.txt\r\ndir\r\n\r\n"},
     {"lists/lf.txt", "a.txt\nb c.txt\n"},
+    {"lists/mixed.txt", "a.txt\rb c.txt\n"},
     {"lists/folders.txt", "dir\r\ndir/sub/\r\nnope\r\na.txt\r\n"},
     {"lists/present.txt", "a.txt\rb c.txt"},
     {"lists/empty.txt", ""},
@@ -45,7 +46,7 @@ const std::map<std::string, std::string> kFiles = {
 const char* const kFolders[] = {"empty"};
 
 constexpr const char* kLfHint =
-    "tally-check: lists/lf.txt: ends in a bare LF, so its last path is empty; use --lf for "
+    "tally-check: lists/mixed.txt: ends in a bare LF, so its last path is empty; use --lf for "
     "LF-terminated lists\n";
 constexpr const char* kSaveTag6 = "in Lorvane_Tally_Desk_Marked2021/08/31.Form1.PushButton6_Click ";
 
@@ -65,19 +66,39 @@ const Case kCases[] = {
      {"--files", "lists/crlf.txt", "--exist", "e.txt", "--missing", "m.txt"}, "", 1,
      "2 exist, 2 do not exist\n", "",
      {{"e.txt", "a.txt\r\ndir\r\n"}, {"m.txt", "missing.txt\r\n\r\n"}}},
-    {"a list with LF lines ends in an empty path, and a hint says so",
-     {"--files", "lists/lf.txt", "--exist", "e.txt", "--missing", "m.txt"}, "", 1,
+    {"a list with LF lines only is read as LF-terminated lines",
+     {"--files", "lists/lf.txt", "--exist", "e.txt", "--missing", "m.txt"}, "", 0,
+     "2 exist, 0 do not exist\n", "", {{"e.txt", "a.txt\r\nb c.txt\r\n"}, {"m.txt", ""}}},
+    {"a list with a CR that ends in a bare LF ends in an empty path, and a hint says so",
+     {"--files", "lists/mixed.txt", "--exist", "e.txt", "--missing", "m.txt"}, "", 1,
      std::string(kLfHint) + "2 exist, 1 do not exist\n", "",
      {{"e.txt", "a.txt\r\nb c.txt\r\n"}, {"m.txt", "\r\n"}}},
     {"the hint names each file once, standard input too",
-     {"--files", "lists/lf.txt", "--folders", "-", "--files=lists/lf.txt", "--missing", "-"},
-     "dir\n", 1,
+     {"--files", "lists/mixed.txt", "--folders", "-", "--files=lists/mixed.txt", "--missing", "-"},
+     "dir\rx\n", 1,
      std::string(kLfHint) +
          "tally-check: standard input: ends in a bare LF, so its last path is empty; use --lf "
-         "for LF-terminated lists\n5 exist, 3 do not exist\n",
-     "\r\n\r\n\r\n", {}},
+         "for LF-terminated lists\n5 exist, 4 do not exist\n",
+     "\r\n\r\nx\r\n\r\n", {}},
     {"no hint when quiet",
-     {"--files", "lists/lf.txt", "-q", "--missing", "-"}, "", 1, "", "\r\n", {}},
+     {"--files", "lists/mixed.txt", "-q", "--missing", "-"}, "", 1, "", "\r\n", {}},
+    {"--lf over a CR LF list: every path keeps its CR, and a hint names the default format",
+     {"--lf", "--files", "lists/crlf.txt", "--missing", "-"}, "", 1,
+     "tally-check: lists/crlf.txt: every line ends in CR LF, so every path ends in a CR; leave "
+     "out --lf for the default format, which reads CR LF lists\n0 exist, 4 do not exist\n",
+     "a.txt\r\nmissing.txt\r\ndir\r\n\r\n", {}},
+    {"reports come in the order of the options, though the Files list is read first",
+     {"--folders", "nolist.txt", "--files", "lists/mixed.txt", "--folders", "nolist2.txt",
+      "--drop", "nodrop", "--missing", "-"},
+     "", 2,
+     "tally-check: nolist.txt: File not found\n" + std::string(kLfHint) +
+         "tally-check: nolist2.txt: File not found\n"
+         "tally-check: nodrop: No such file or directory\n2 exist, 1 do not exist\n",
+     "\r\n", {}},
+    {"a list that is also an output is read to its end before it is replaced",
+     {"--files", "lists/crlf.txt", "--missing", "lists/crlf.txt", "--exist", "e.txt"}, "", 1,
+     "2 exist, 2 do not exist\n", "",
+     {{"lists/crlf.txt", "missing.txt\r\n\r\n"}, {"e.txt", "a.txt\r\ndir\r\n"}}},
     {"--lf reads LF lists without an empty path and writes LF results",
      {"--files", "lists/lf.txt", "--lf", "--exist", "e.txt", "--missing", "m.txt"}, "", 0,
      "2 exist, 0 do not exist\n", "", {{"e.txt", "a.txt\nb c.txt\n"}, {"m.txt", ""}}},
@@ -316,22 +337,63 @@ TEST(TallyCheckRun, APartlyClosedTreeGivesWhatTheWindowGives) {
         EXPECT_NE(tree.read("out/e.txt").find(path), std::string::npos) << path;
 }
 
+// A list of `count` one-byte paths: more entries than a 64 MiB cap can hold at once.
+std::string ShortLines(int count) {
+    std::string lines;
+    for (int i = 0; i < count; ++i) lines += "x\r\n";
+    return lines;
+}
+
+// Lists are checked as they are read, so a list far larger than the memory the run may
+// take goes through, and an output that is also the list is replaced only at the end.
+// (An address-space cap does not mix with the sanitizers.)
+TEST(TallyCheckRun, AListLargerThanTheMemoryCapStreamsThrough) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the cap";
+#endif
+    TempTree tree;
+    const std::string lines = ShortLines(4'000'000);
+    tree.file("big.txt", lines);
+    const auto outcome = RunTallyCheck({"--files", "big.txt", "--missing", "big.txt"}, tree.root(),
+                                       "", "", false, 64ul << 20);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "0 exist, 4000000 do not exist\n");
+    EXPECT_TRUE(tree.read("big.txt") == lines);
+}
+
+// A line longer than any path is reported once, by its number, and its bytes are not
+// kept; the lines after it are checked.
+TEST(TallyCheckRun, ALineLongerThanAnyPathIsReportedAndSkipped) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the cap";
+#endif
+    TempTree tree;
+    tree.file("a.txt", "a");
+    const std::string input = "a.txt\r\n" + std::string(std::size_t{48} << 20, '/') + "\r\nnone\r\n";
+    const auto outcome = RunTallyCheck({"--files", "-", "--missing", "-", "-v"}, tree.root(), input, "",
+                                       false, 64ul << 20);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err,
+              "tally-check: standard input: Line 2 is longer than 1 MiB: skipped (in "
+              "Lorvane_Tally_Desk_Marked2021/08/31.Form1.PushButton3_Click at line 118)\n"
+              "1 exist, 1 do not exist\n");
+    EXPECT_EQ(outcome.out, "none\r\n");
+}
+
 // Out of memory, every step after would fail again, trying the same large allocation: the
-// run ends at the first report. (An address-space cap does not mix with the sanitizers.)
+// run ends at the first report. Two outputs into one device hold the Missing lines until
+// the Exist ones are written, so that is where memory runs out here.
 TEST(TallyCheckRun, RunningOutOfMemoryEndsTheRunWithOneReport) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers reserve more address space than the cap";
 #endif
     TempTree tree;
-    std::string lines;
-    for (int i = 0; i < 4'000'000; ++i) lines += "x\r\n";
+    const std::string lines = ShortLines(4'000'000);
     tree.file("big.txt", lines);
-    tree.file("old.txt", "kept\r\n");
-    const auto outcome = RunTallyCheck({"--files", "big.txt", "--missing", "old.txt"}, tree.root(),
-                                       "", "", false, 64ul << 20);
+    const auto outcome = RunTallyCheck({"--files", "big.txt", "--exist", "/dev/null", "--missing", "-"},
+                                       tree.root(), "", "/dev/null", false, 64ul << 20);
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.err, "tally-check: big.txt: Out of memory: the run stops here\n");
-    EXPECT_EQ(tree.read("old.txt"), "kept\r\n");
+    EXPECT_EQ(outcome.err, "tally-check: Out of memory: the run stops here\n");
 }
 
 }  // namespace

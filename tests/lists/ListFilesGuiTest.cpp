@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/Product.h"
 #include "lists/ListFormatDialog.h"
+#include "lists/TextListReader.h"
 #include "platform/qt/PathListView.h"
 #include "support/FakeFileSystem.h"
 #include "support/Fakes.h"
@@ -161,14 +162,18 @@ TEST(ListFilesGui, ClearingTheListWhileItIsSavedEndsTheSaveWithOneReport) {
     EXPECT_EQ(desk.window.pointer().value(), pointer::Default);
 }
 
+// The longest line a list keeps loads as one entry and is drawn; a longer one is reported
+// in the error box and skipped.
 TEST(ListFilesGui, AHugeEntryLoadsAndIsDrawnWithoutFreezingTheWindow) {
     TempTree tree;
-    const std::string huge(100u << 20, 'h');
-    tree.file("huge.txt", "/before\r\n" + huge + "\r\n/after");
+    const std::string huge(kLongestListLine, 'h');
+    tree.file("huge.txt", "/before\r\n" + huge + "\r\n" + std::string(100u << 20, 'x') + "\r\n/after");
     Desk desk;
     desk.dialog.answers = {{tree.path("huge.txt")}};
     desk.window.show();
     desk.press(3);
+    ASSERT_EQ(desk.messages.shown.size(), 1u);
+    EXPECT_EQ(desk.messages.shown[0].text.rfind("Line 3 is longer than 1 MiB: skipped\r\n", 0), 0u);
     ASSERT_EQ(desk.window.context().files.count(), 3);
     EXPECT_TRUE(desk.window.context().files.text(2) == huge);
     desk.window.list(1)->viewport()->repaint();

@@ -78,7 +78,7 @@ TEST(LoadListCommands, LoadSeveralFilesInTheDialogsOrderAndGoOnPastBadOnes) {
             {tree.root() + "/lists/\0second.txt\0missing.txt\0folder.txt\0empty.txt\0first.txt"s});
         button.command(desk.ctx);
 
-        EXPECT_EQ((desk.*button.target).texts(), (Items{"/2a", "", "/1a", "/1b"}));
+        EXPECT_EQ((desk.*button.target).texts(), (Items{"/2a", "/1a", "/1b"}));
         EXPECT_TRUE((desk.*button.other).texts().empty());
         ASSERT_EQ(desk.messages.shown.size(), 2u);
         EXPECT_EQ(desk.messages.shown[0].text, "File not found");
@@ -97,7 +97,7 @@ TEST(LoadListCommands, LoadSeveralFilesInTheDialogsOrderAndGoOnPastBadOnes) {
 TEST(LoadListCommands, TellTheCallerOfEachFileReadToItsEnd) {
     TempTree tree;
     tree.file("lists/crlf.txt", "/1a\r\n");
-    tree.file("lists/lf.txt", "/2a\n");
+    tree.file("lists/mixed.txt", "/2x\r/2a\n");
     tree.folder("lists/folder.txt");
     const std::string folder = tree.root() + "/lists";
     const std::pair<const char*, void (*)(CommandContext&, const ListFileLoaded&)> commands[] = {
@@ -107,13 +107,13 @@ TEST(LoadListCommands, TellTheCallerOfEachFileReadToItsEnd) {
     for (const auto& [name, command] : commands) {
         SCOPED_TRACE(name);
         TestDesk desk;
-        desk.dialog.answers.push_back({folder + "/\0lf.txt\0folder.txt\0missing.txt\0crlf.txt"s});
+        desk.dialog.answers.push_back({folder + "/\0mixed.txt\0folder.txt\0missing.txt\0crlf.txt"s});
         std::vector<std::pair<std::string, bool>> told;
         command(desk.ctx, [&](const std::string& path, const ListFileSummary& summary) {
             told.emplace_back(path, summary.endsInBareLf);
         });
         EXPECT_EQ(told, (std::vector<std::pair<std::string, bool>>{
-                            {folder + "/lf.txt", true},
+                            {folder + "/mixed.txt", true},
                             {folder + "/missing.txt", false},
                             {folder + "/crlf.txt", false},
                         }));
@@ -142,6 +142,24 @@ TEST(LoadListCommands, AFailureInTheOneFileIsReportedAtItsLine) {
               std::string::npos);
     EXPECT_EQ(desk.pointer.value(), pointer::Default);
     EXPECT_EQ(desk.fs.openInputs, 0);
+}
+
+// A line too long to be a path is reported once at the reader call's line, and the load
+// goes on with the next line and the next file.
+TEST(LoadListCommands, ALineTooLongIsReportedAndTheLoadGoesOn) {
+    TempTree tree;
+    const std::string list = tree.file("list.txt", "/a\n" + std::string(kLongestListLine + 1, 'x') + "\n/b\n");
+    const std::string other = tree.file("other.txt", "/c\r\n");
+    TestDesk desk;
+    desk.dialog.answers.push_back({tree.root() + "/\0list.txt\0other.txt"s});
+    LoadFileListFromTextFile(desk.ctx);
+    EXPECT_EQ(desk.files.texts(), (Items{"/a", "/b", "/c"}));
+    ASSERT_EQ(desk.messages.shown.size(), 1u);
+    EXPECT_EQ(desk.messages.shown[0].caption, "Application Error");
+    EXPECT_EQ(desk.messages.shown[0].text.rfind("Line 2 is longer than 1 MiB: skipped\r\n", 0), 0u);
+    EXPECT_NE(desk.messages.shown[0].text.find(tags::PushButton3 + "at line 132\r\r"s),
+              std::string::npos);
+    EXPECT_EQ(desk.pointer.value(), pointer::Default);
 }
 
 TEST(LoadListCommands, CancelAddsNothingAndEndsNotBusy) {

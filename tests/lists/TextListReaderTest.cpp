@@ -46,13 +46,16 @@ struct ListFileCase {
 const ListFileCase kCases[] = {
     {"CR LF after each line", "a\r\nb\r\n", {"a", "b"}},
     {"blank line in the middle", "a\r\n\r\nb", {"a", "", "b"}},
-    {"LF only, ending with LF", "a\nb\n", {"a", "b", ""}},
+    {"LF only, ending with LF: no CR, so LF-terminated lines", "a\nb\n", {"a", "b"}},
+    {"LF only, empty lines inside stay", "\na\n\n\nb\n", {"", "a", "", "", "b"}},
+    {"LF only, no final LF", "a\nb", {"a", "b"}},
+    {"a CR anywhere: a final bare LF adds an empty item", "a\rb\nc\n", {"a", "b", "c", ""}},
     {"CR only", "a\rb", {"a", "b"}},
     {"empty file", "", {}},
     {"one line, no end", "a", {"a"}},
     {"lone CR", "\r", {""}},
     {"lone CR LF", "\r\n", {""}},
-    {"lone LF", "\n", {"", ""}},
+    {"lone LF", "\n", {""}},
     {"two CRs", "\r\r", {"", ""}},
     {"CR then CR LF", "a\r\r\n", {"a", ""}},
     {"LF then CR", "a\n\rb", {"a", "", "b"}},
@@ -126,9 +129,9 @@ TEST(LoadTextListFile, TellsWhenTheWindowsRulesMetAFinalBareLf) {
         std::string content;
         bool endsInBareLf;
     } cases[] = {
-        {"a\nb\n", true},   {"\n", true},        {"a\r\n\n", true}, {"a\rb\n", true},
-        {"a\r\n", false},  {"a\nb", false},     {"a\n\r", false},   {"a\r\r\n", false},
-        {"", false},        {"a", false},
+        {"a\r\n\n", true}, {"a\rb\n", true},  {"\ra\nb\n", true},
+        {"a\nb\n", false},  {"\n", false},      {"a\r\n", false},   {"a\nb", false},
+        {"a\n\r", false},   {"a\r\r\n", false}, {"", false},        {"a", false},
     };
     TempTree tree;
     for (const std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{2}}) {
@@ -144,14 +147,15 @@ TEST(LoadTextListFile, TellsWhenTheWindowsRulesMetAFinalBareLf) {
 
 TEST(LoadTextListFile, LineEndsSplitAcrossLargeReadsStayOneLineEnd) {
     TempTree tree;
-    const std::size_t read = kReadSize;
+    const std::size_t read = std::size_t{1} << 16;
     const std::string first(read - 1, 'x');
     const std::string second(read, 'y');
-    // Both CR LF pairs straddle a boundary of the reader's reads.
+    // Both CR LF pairs straddle a boundary of the reads.
     const std::string content = first + "\r\n" + second.substr(2) + "\r\n" + "z";
     TestDesk desk;
+    desk.fs.readPieceSize = read;
     LoadTextListFile(desk.ctx, desk.files, tree.file("big.txt", content));
-    EXPECT_EQ(desk.files.texts(), (Items{first, second.substr(2), "z"}));
+    EXPECT_TRUE(desk.files.texts() == (Items{first, second.substr(2), "z"}));
 }
 
 // Files of several reads in which one raw line runs across read boundaries: LF-only
@@ -164,7 +168,8 @@ TEST(LoadTextListFile, LongRawLinesAcrossManyReadsGiveEachItemOnce) {
         lfLines.push_back("/p/" + std::string(static_cast<std::size_t>(i % 131), 'q') + std::to_string(i));
         lfOnly += lfLines.back() + "\n";
     }
-    const std::string huge(read + read / 2, 'h');
+    // The longest line kept, across several reads of a pipe's size.
+    const std::string huge(kLongestListLine, 'h');
     const auto join = [](std::initializer_list<Items> parts) {
         Items all;
         for (const Items& part : parts) all.insert(all.end(), part.begin(), part.end());
@@ -176,11 +181,11 @@ TEST(LoadTextListFile, LongRawLinesAcrossManyReadsGiveEachItemOnce) {
         std::string content;
         Items items;
     } cases[] = {
-        {"LF only, ending with LF", ListFormat::WindowText, lfOnly, join({lfLines, {""}})},
+        {"LF only, ending with LF", ListFormat::WindowText, lfOnly, lfLines},
         {"LF only, then CR LF lines", ListFormat::WindowText, lfOnly + "\r\n/x\r\n/y", join({lfLines, {"", "/x", "/y"}})},
-        {"an item longer than a read inside an LF-only line", ListFormat::WindowText,
+        {"the longest item inside an LF-only line", ListFormat::WindowText,
          "/a\n" + huge + "\n/b\r" + lfOnly, join({{"/a", huge, "/b"}, lfLines, {""}})},
-        {"an item longer than a read as its own raw line", ListFormat::WindowText,
+        {"the longest item as its own line", ListFormat::WindowText,
          "/a\r\n" + huge + "\r\n/b", {"/a", huge, "/b"}},
         {"LF-terminated", ListFormat::LfTerminated, lfOnly + huge, join({lfLines, {huge}})},
     };
@@ -264,9 +269,18 @@ TEST(LoadTextListFile, AFailedReadKeepsTheCompleteLinesAndClosesTheFile) {
         lfLines.push_back("/l/" + std::to_string(i));
         lfOnly += lfLines.back() + "\n";
     }
-    Items withLfLines = {"a"};
-    withLfLines.insert(withLfLines.end(), lfLines.begin(), lfLines.end());
-    withLfLines.push_back("z");
+    // The lines of lfOnly whose LF lies within its first `bytes`.
+    const auto linesWithin = [&](std::size_t bytes) {
+        Items within;
+        for (std::size_t at = 0, k = 0; k < lfLines.size() && (at += lfLines[k].size() + 1) <= bytes; ++k)
+            within.push_back(lfLines[k]);
+        return within;
+    };
+    const auto join = [](Items a, const Items& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::string twoStretches = "a\r" + lfOnly + "z\r\n" + lfOnly;
     const struct {
         const char* name;
         ListFormat format;
@@ -275,12 +289,13 @@ TEST(LoadTextListFile, AFailedReadKeepsTheCompleteLinesAndClosesTheFile) {
         std::size_t piece;
         Items items;
     } cases[] = {
-        // Fails after "a CR LF b CR LF c LF": the raw line "c LF d" was not read completely.
-        {"raw line cut after an LF", ListFormat::WindowText, "a\r\nb\r\nc\nd\r\ne\r\n", 8, 3, {"a", "b"}},
-        {"LF-only raw line cut after two reads", ListFormat::WindowText,
-         "a\r" + lfOnly + "z\r\n" + lfOnly, static_cast<long>(2 * read), 0, {"a"}},
-        {"the next LF-only raw line cut", ListFormat::WindowText, "a\r" + lfOnly + "z\r\n" + lfOnly,
-         static_cast<long>(lfOnly.size() + 2 * read), 0, withLfLines},
+        // Fails after "a CR LF b CR LF c LF d": "d" was not read to its end.
+        {"a line cut after an LF", ListFormat::WindowText, "a\r\nb\r\nc\nd\r\ne\r\n", 9, 3, {"a", "b", "c"}},
+        {"an LF stretch cut after two reads", ListFormat::WindowText, twoStretches,
+         static_cast<long>(2 * read), 0, join({"a"}, linesWithin(2 * read - 2))},
+        {"the next LF stretch cut", ListFormat::WindowText, twoStretches,
+         static_cast<long>(lfOnly.size() + 2 * read), 0,
+         join(join(join({"a"}, lfLines), {"z"}), linesWithin(2 * read - 5))},
         {"LF: the item cut", ListFormat::LfTerminated, "a\nb\ncd\n", 6, 1, {"a", "b"}},
         {"NUL: the item cut", ListFormat::NulTerminated, "a\0b\0cd\0"s, 5, 2, {"a", "b"}},
     };
@@ -295,6 +310,66 @@ TEST(LoadTextListFile, AFailedReadKeepsTheCompleteLinesAndClosesTheFile) {
         EXPECT_THROW(LoadTextListFile(desk.ctx, desk.files, list), RuntimeError);
         EXPECT_TRUE(desk.files.texts() == c.items) << desk.files.count() << " items";
         EXPECT_EQ(desk.fs.openInputs, 0);
+    }
+}
+
+// A line longer than the longest kept is told once by its number, as soon as it passes
+// that length, and adds nothing; the lines around it come through. Its bytes are not
+// held: an endless one is told of and read on without end.
+TEST(LoadTextListFile, ALineLongerThanTheLongestKeptIsToldOnceAndSkipped) {
+    const std::string longest(kLongestListLine, 'k');
+    const std::string tooLong = longest + "x";
+    const struct {
+        const char* name;
+        ListFormat format;
+        std::string content;
+        Items items;
+        std::vector<long> told;
+    } cases[] = {
+        {"LF lines", ListFormat::WindowText, "/a\n" + tooLong + "\n" + longest + "\n/b\n",
+         {"/a", longest, "/b"}, {2}},
+        {"CR LF lines, two too long", ListFormat::WindowText,
+         tooLong + "\r\n/a\r\n" + tooLong + tooLong + "\r\n\r\n", {"/a", ""}, {1, 3}},
+        {"the last line, without an end", ListFormat::WindowText, "/a\r\n" + tooLong, {"/a"}, {2}},
+        {"--lf", ListFormat::LfTerminated, "/a\n" + tooLong + "\n/b", {"/a", "/b"}, {2}},
+        {"-0", ListFormat::NulTerminated, tooLong + "\0/a\0"s, {"/a"}, {1}},
+    };
+    TempTree tree;
+    for (const std::size_t piece : {std::size_t{0}, std::size_t{100} << 10}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", read pieces of " + std::to_string(piece));
+            TestDesk desk;
+            desk.ctx.listFormat = c.format;
+            desk.fs.readPieceSize = piece;
+            std::vector<long> told;
+            LoadTextListFile(desk.ctx, desk.files, tree.file("list.txt", c.content),
+                             [&](long line) { told.push_back(line); });
+            EXPECT_TRUE(desk.files.texts() == c.items) << desk.files.count() << " items";
+            EXPECT_EQ(told, c.told);
+        }
+    }
+}
+
+// A CR LF list read with --lf keeps a CR at the end of every path; the reader says so
+// when every line ends that way.
+TEST(LoadTextListFile, TellsWhenEveryLfLineEndsInCrLf) {
+    const struct {
+        std::string content;
+        bool every;
+    } cases[] = {
+        {"a\r\nb\r\n", true}, {"\r\n", true},  {"a\r\nb\n", false}, {"a\r\nb\r", false},
+        {"a\r\nb", false},    {"", false},      {"\n", false},        {"a\r\n\n", false},
+    };
+    TempTree tree;
+    for (const std::size_t piece : {std::size_t{0}, std::size_t{1}}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::PrintToString(c.content) + ", read pieces of " + std::to_string(piece));
+            TestDesk desk;
+            desk.ctx.listFormat = ListFormat::LfTerminated;
+            desk.fs.readPieceSize = piece;
+            EXPECT_EQ(LoadTextListFile(desk.ctx, desk.files, tree.file("list.txt", c.content)).everyLineEndsInCrLf,
+                      c.every);
+        }
     }
 }
 
