@@ -15,7 +15,7 @@ namespace tally::batch {
 namespace {
 
 // getopt_long's answers for the long options without a short form.
-enum LongOnly : int { kFiles = 256, kFolders, kAddFolder, kDrop, kExist, kMissing, kLf, kVersion };
+enum LongOnly : int { kFiles = 256, kFolders, kAddFolder, kDrop, kExist, kMissing, kUnchecked, kLf, kVersion };
 
 constexpr char kShortOptions[] = "0hj:qv";
 const option kLongOptions[] = {
@@ -25,6 +25,7 @@ const option kLongOptions[] = {
     {"drop", required_argument, nullptr, kDrop},
     {"exist", required_argument, nullptr, kExist},
     {"missing", required_argument, nullptr, kMissing},
+    {"unchecked", required_argument, nullptr, kUnchecked},
     {"lf", no_argument, nullptr, kLf},
     {"null", no_argument, nullptr, '0'},
     {"jobs", required_argument, nullptr, 'j'},
@@ -71,9 +72,9 @@ void CheckWhole(const BatchOptions& options) {
     };
     if (std::count_if(options.intake.begin(), options.intake.end(), readsStdin) > 1)
         throw UsageError("standard input ('-') can be read by one list option only");
-    if (options.existOut && options.missingOut && *options.existOut == kStandardStream &&
-        *options.missingOut == kStandardStream)
-        throw UsageError("only one of '--exist' and '--missing' can write to standard output");
+    const auto toStdout = [](const std::optional<std::string>& out) { return out && *out == kStandardStream; };
+    if (toStdout(options.existOut) + toStdout(options.missingOut) + toStdout(options.uncheckedOut) > 1)
+        throw UsageError("only one of '--exist', '--missing' and '--unchecked' can write to standard output");
 }
 
 }  // namespace
@@ -103,6 +104,7 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
         case kDrop: takeIn(IntakeKind::Drop, "drop"); break;
         case kExist: SetOutput(options.existOut, "exist", optarg); break;
         case kMissing: SetOutput(options.missingOut, "missing", optarg); break;
+        case kUnchecked: SetOutput(options.uncheckedOut, "unchecked", optarg); break;
         case kLf: SetFormat(options, ListFormat::LfTerminated); break;
         case '0': SetFormat(options, ListFormat::NulTerminated); break;
         case 'j': options.jobs = Jobs(optarg); break;
@@ -144,6 +146,9 @@ std::string BatchHelpText() {
            "Writing the results:\n"
            "      --exist=OUT       write the Exist list to OUT ('-': standard output)\n"
            "      --missing=OUT     write the Missing list to OUT ('-': standard output)\n"
+           "      --unchecked=OUT   write to OUT the paths the file system could not\n"
+           "                          tell about (it did not answer: EIO, ENOTCONN, ...);\n"
+           "                          without it they go to no output\n"
            "\n"
            "The format of every list and result, standard input and output included:\n"
            "      --lf              each path ends with LF, as find and ls print them\n"
@@ -167,19 +172,22 @@ std::string BatchHelpText() {
            "  -h, --help            display this help and exit\n"
            "      --version         output version information and exit\n"
            "\n"
-           "OUT is replaced only once the new file is complete. --exist and --missing\n"
-           "may not reach the same file by any name, unless it is a character device\n"
-           "such as /dev/null, which gets both lists. When both lists are empty,\n"
-           "nothing is tested and no result file is written.\n"
+           "OUT is replaced only once the new file is complete. No two outputs may reach\n"
+           "the same file by any name, unless it is a character device such as\n"
+           "/dev/null, which gets both lists. When both lists are empty, nothing is\n"
+           "tested and no result file is written.\n"
            "\n"
-           "Standard error gets one line per failure (\"tally-check: PATH: REASON\"), the\n"
-           "summary \"N exist, M do not exist\" at the end and, on a terminal, a progress\n"
-           "line while a long run works.\n"
+           "Standard error gets one line per failure (\"tally-check: PATH: REASON\"; a\n"
+           "file system that stopped answering is told of a few times per reason, then\n"
+           "counted), the summary \"N exist, M do not exist\" (\", K could not be\n"
+           "checked\") at the end and, on a terminal, a progress line while a long run\n"
+           "works.\n"
            "\n"
            "Exit status:\n"
            " 0  if every path exists,\n"
            " 1  if at least one path does not exist,\n"
-           " 2  if the command line is wrong, or a list, folder, path or output failed.\n";
+           " 2  if the command line is wrong, or a list, folder, path or output failed,\n"
+           "    or a path could not be checked.\n";
 }
 
 std::string BatchVersionText() {

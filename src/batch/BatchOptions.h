@@ -34,6 +34,8 @@ struct BatchOptions {
     std::vector<IntakeStep> intake;  ///< in command-line order
     std::optional<std::string> existOut;
     std::optional<std::string> missingOut;
+    /// The paths the file system could not tell about; without it they go to no output.
+    std::optional<std::string> uncheckedOut;
     /// Of every list and result, standard input and output included (--lf, -0).
     ListFormat listFormat = ListFormat::WindowText;
     int jobs = 0;           ///< file-system questions kept in flight; 0: chosen per file system

@@ -90,8 +90,8 @@ std::string Thousands(long value) {
 class StreamedCheck {
 public:
     /// Told of each block's paths in list order with their answers.
-    using Place = std::function<void(std::vector<std::string>& paths,
-                                     const std::vector<Presence>& answers)>;
+    using Place = std::function<void(std::vector<std::string>& paths, const std::vector<Presence>& answers,
+                                     const std::vector<std::exception_ptr>& failures)>;
 
     StreamedCheck(FileSystem& fs, Place place) : batch_(fs), place_(std::move(place)) {}
 
@@ -116,18 +116,19 @@ private:
     struct Block {
         std::vector<std::string> texts;
         std::vector<Presence> present;
+        std::vector<std::exception_ptr> failures;
     };
 
     void cycle() {
         Block& next = blocks_[filling_];
         if (testing_) batch_.finish();
-        batch_.start(test_, next.texts, next.present);
+        batch_.start(test_, next.texts, next.present, next.failures);
         filling_ = 1 - filling_;
         if (testing_) placeAll(blocks_[filling_]);
         testing_ = true;
     }
     void placeAll(Block& block) {
-        place_(block.texts, block.present);
+        place_(block.texts, block.present, block.failures);
         block.texts.clear();
     }
 
@@ -229,9 +230,15 @@ public:
         // Missing one, so the Missing lines wait.
         StreamedOutput missing(*this, options_.missingOut, tags::PushButton1, checkSection + 2,
                                OutputsShareADevice(options_));
-        StreamedCheck check(fs_, [&](std::vector<std::string>& paths,
-                                     const std::vector<Presence>& answers) {
-            placeBlock(paths, answers, exist, missing);
+        // The paths the file system could not tell about go to neither list: each is
+        // told on standard error (a few per reason, then counted), and written to
+        // --unchecked where it is given.
+        StreamedOutput uncheckedOut(*this, options_.uncheckedOut, tags::PushButton1, checkSection + 3);
+        Unchecked unchecked(*this, uncheckedOut);
+        unchecked_ = &unchecked;
+        StreamedCheck check(fs_, [&](std::vector<std::string>& paths, const std::vector<Presence>& answers,
+                                     const std::vector<std::exception_ptr>& failures) {
+            placeBlock(paths, answers, failures, exist, missing);
         });
         streamedFiles_.attach(&check);
         streamedFolders_.attach(&check);
@@ -263,9 +270,8 @@ public:
             setSubject("");
             check.end();
         }
-        // A path the file system did not answer for is listed as missing, and the user is
-        // told: "could not tell" is no "does not exist".
-        if (unanswered_.count > 0) checkTrap.step(126, [&] { throw UnansweredReport(unanswered_); });
+        unchecked.flush();
+        unchecked_ = nullptr;
 
         // With nothing to test the window only says so; there are no results to write.
         const bool anything = taken_.load() > 0;
@@ -273,18 +279,20 @@ public:
         if (!anything) StartChecking(ctx_);
         reporter_.flush();
         messages_.setMode(ConsoleMessageBox::Mode::Failures);
-        for (StreamedOutput* output : {&exist, &missing}) {
+        for (StreamedOutput* output : {&exist, &missing, &uncheckedOut}) {
             output->finish(anything);
             if (!anything) console_.discardSection(output->section());
         }
-        for (std::size_t section = checkSection; section <= checkSection + 2; ++section)
+        for (std::size_t section = checkSection; section <= checkSection + 3; ++section)
             console_.endSection(section);
-        console_.setSection(checkSection + 3);
+        console_.setSection(checkSection + 4);
         console_.stopProgress();
 
         if (anything && !options_.quiet)
-            console_.line(std::to_string(exist.count()) + " exist, " +
-                          std::to_string(missing.count()) + " do not exist");
+            console_.line(std::to_string(exist.count()) + " exist, " + std::to_string(missing.count()) +
+                          " do not exist" +
+                          (unchecked.count() > 0 ? ", " + std::to_string(unchecked.count()) + " could not be checked"
+                                                 : std::string()));
         if (failures_.failed()) return kTrouble;
         return missing.count() > 0 ? kSomeMissing : kAllExist;
     }
@@ -328,26 +336,15 @@ private:
         }
 
         /// Puts the file in place when `keep` and every line was written; else drops it.
+        /// What the save set right of an earlier one stopped half-way is told under the
+        /// output's name, and is no failure.
         void finish(bool keep) {
-            if (waits_ && file_ && keep) {
-                WriteResultsFile(run_.ctx_, trap_, held_, std::move(file_));
-                return;
-            }
             if (name_.empty()) return;
-            std::vector<std::string> notices;
-            trap_.step(140, [&] {
-                if (good_ && keep) writer_->commit();
-                if (file_) notices = file_->notices();
-                writer_.reset();
-                file_.reset();
-            });
-            // What the save set right of an earlier one stopped half-way is told, as the
-            // save command tells it, and is no failure.
             run_.messages_.setMode(ConsoleMessageBox::Mode::SaveNotices);
-            for (const std::string& notice : notices)
-                trap_.step(140, [&] {
-                    run_.ctx_.messages.show(notice, run_.ctx_.appTitle, MessageButtons::Ok, MessageIcon::None);
-                });
+            run_.setSubject(SubjectOf(name_, "standard output"));
+            if (waits_ && file_ && keep) WriteResultsFile(run_.ctx_, trap_, held_, std::move(file_));
+            else FinishResultsFile(run_.ctx_, trap_, writer_, file_, good_ && keep);
+            run_.setSubject("");
             run_.messages_.setMode(ConsoleMessageBox::Mode::Failures);
         }
 
@@ -367,6 +364,28 @@ private:
         std::atomic<long> count_{0};
     };
 
+    // Where the check hands the paths the file system could not tell about.
+    class Unchecked : public UncheckedPaths {
+    public:
+        Unchecked(Run& run, StreamedOutput& out) : run_(run), out_(out) {}
+        void add(std::string path, int error) override {
+            run_.failures_.note();
+            ++count_;
+            const std::string reason = std::strerror(error);
+            if (fold_.show(reason)) run_.console_.line("tally-check: " + path + ": " + reason);
+            out_.add(path);
+        }
+        /// Counts the paths not told one by one.
+        void flush() { fold_.flush(run_.console_); }
+        long count() const { return count_; }
+
+    private:
+        Run& run_;
+        StreamedOutput& out_;
+        PathFold fold_;
+        long count_ = 0;
+    };
+
     struct LoopLabels {
         int test, exist, missing;
     };
@@ -374,17 +393,19 @@ private:
     // The check run's placing of the answers: its steps and labels, the result lists
     // being the outputs. Its failures name no list, as the check's never do.
     void placeBlock(std::vector<std::string>& paths, const std::vector<Presence>& answers,
-                    StreamedOutput& exist, StreamedOutput& missing) {
+                    const std::vector<std::exception_ptr>& failures, StreamedOutput& exist,
+                    StreamedOutput& missing) {
         subject_.clear();
         for (std::size_t k = 0; k < paths.size(); ++k) {
             const Presence answer = answers[k];
-            if (checkTrap_->test(labels_.test, [&] { return answer.isPresent(); })) {
+            if (checkTrap_->test(labels_.test, [&] {
+                    if (failures[k]) std::rethrow_exception(failures[k]);
+                    return answer.isPresent();
+                })) {
                 checkTrap_->step(labels_.exist, [&] { exist.add(paths[k]); });
-            } else if (!answer.isKnown() && ctx_.unchecked) {
-                checkTrap_->step(labels_.missing,
-                                 [&] { ctx_.unchecked->add(std::move(paths[k]), answer.error()); });
+            } else if (!answer.isKnown()) {
+                checkTrap_->step(labels_.missing, [&] { unchecked_->add(std::move(paths[k]), answer.error()); });
             } else {
-                if (!answer.isKnown()) unanswered_.note(paths[k], answer.error());
                 checkTrap_->step(labels_.missing, [&] { missing.add(paths[k]); });
             }
         }
@@ -509,7 +530,7 @@ private:
     CommandContext streamCtx_;
     ErrorTrap* checkTrap_ = nullptr;
     LoopLabels labels_{108, 110, 112};
-    UnansweredPaths unanswered_;
+    UncheckedPaths* unchecked_ = nullptr;  ///< during the check
 };
 
 }  // namespace

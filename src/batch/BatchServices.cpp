@@ -29,16 +29,22 @@ Failure CurrentFailure() {
     return Failure::Other;
 }
 
-// "PATH: REASON" where the failure names the file or folder it is about, as find and ls
-// say it; else the subject's prefix and the description.
-std::string ReportLine(const Subject& subject, const std::string& description) {
+// The failure being handled, when it is about one file or folder.
+const RuntimeError* AboutOnePath() {
     try {
         if (const std::exception_ptr current = std::current_exception())
             std::rethrow_exception(current);
     } catch (const RuntimeError& e) {
-        if (!e.path().empty()) return "tally-check: " + e.path() + ": " + e.reason();
+        if (!e.path().empty()) return &e;
     } catch (...) {
     }
+    return nullptr;
+}
+
+// "PATH: REASON" where the failure names the file or folder it is about, as find and ls
+// say it; else the subject's prefix and the description.
+std::string ReportLine(const Subject& subject, const std::string& description) {
+    if (const RuntimeError* about = AboutOnePath()) return "tally-check: " + about->path() + ": " + about->reason();
     return subject.prefix() + description;
 }
 
@@ -83,6 +89,7 @@ void ConsoleErrorReporter::report(const std::string& description, const std::str
         console_.line(line);
         throw OutOfMemoryStop{};
     }
+    if (const RuntimeError* about = AboutOnePath(); about && !paths_.show(about->reason())) return;
     if (line == last_) {
         ++repeats_;
         if (repeats_ > kRepeatsShown) {
@@ -106,7 +113,27 @@ void ConsoleErrorReporter::reportUnder(const std::string& tag, const std::string
     places_.back().subject.set(subject);
 }
 
+bool PathFold::show(const std::string& reason) {
+    auto it = std::find_if(reasons_.begin(), reasons_.end(), [&](const Reason& r) { return r.text == reason; });
+    if (it == reasons_.end()) it = reasons_.insert(reasons_.end(), Reason{reason});
+    if (it->shown < kShown) {
+        ++it->shown;
+        return true;
+    }
+    ++it->hidden;
+    return false;
+}
+
+void PathFold::flush(Console& console) {
+    for (const Reason& reason : reasons_)
+        if (reason.hidden > 0)
+            console.line("tally-check: " + std::to_string(reason.hidden) +
+                         (reason.hidden == 1 ? " more path: " : " more paths: ") + reason.text);
+    reasons_.clear();
+}
+
 void ConsoleErrorReporter::flush() {
+    paths_.flush(console_);
     if (suppressed_ > 0)
         console_.line("tally-check: the same error " + std::to_string(suppressed_) +
                       (suppressed_ == 1 ? " more time" : " more times"));

@@ -102,6 +102,25 @@ private:
     Mode mode_ = Mode::Failures;
 };
 
+/// Failures about single paths, told a few times for each reason and then counted, so
+/// that a share that stops answering gives a few lines, not one for every path below it.
+class PathFold {
+public:
+    /// True while failures for this reason are still to be shown one by one.
+    bool show(const std::string& reason);
+    /// "tally-check: N more paths: REASON" for each reason whose failures were counted;
+    /// then every reason starts afresh.
+    void flush(Console& console);
+    static constexpr long kShown = 3;
+
+private:
+    struct Reason {
+        std::string text;
+        long shown = 0, hidden = 0;
+    };
+    std::vector<Reason> reasons_;
+};
+
 /// Raised through every trap once memory has run out, so that the run ends there instead
 /// of trying again with each remaining step (exit 2).
 struct OutOfMemoryStop {};
@@ -137,6 +156,7 @@ private:
     std::string last_;
     long repeats_ = 0;     ///< of last_ in a row, the first not counted
     long suppressed_ = 0;  ///< of those, not shown
+    PathFold paths_;       ///< reports about one file or folder each
 };
 
 /// Counts its calls, so the progress line can tell how far a yielding loop has come.

@@ -1,5 +1,7 @@
 #include "batch/OutputIdentity.h"
 
+#include <utility>
+
 #include <cerrno>
 #include <optional>
 #include <sys/stat.h>
@@ -52,9 +54,19 @@ bool OutputsShareADevice(const BatchOptions& options) {
 
 void CheckOutputsApart(const BatchOptions& options) {
     const auto shared = SharedIdentity(options);
-    if (!shared || shared->characterDevice) return;
-    throw UsageError("'--exist=" + *options.existOut + "' and '--missing=" + *options.missingOut +
-                     "' name the same file");
+    if (shared && !shared->characterDevice)
+        throw UsageError("'--exist=" + *options.existOut + "' and '--missing=" + *options.missingOut +
+                         "' name the same file");
+    // The paths that could not be checked go to a file of their own too.
+    if (!options.uncheckedOut) return;
+    const auto unchecked = IdentityOf(*options.uncheckedOut);
+    for (const auto& [name, out] : {std::pair{"exist", &options.existOut}, std::pair{"missing", &options.missingOut}}) {
+        if (!*out || !unchecked) continue;
+        const auto other = IdentityOf(**out);
+        if (other && *other == *unchecked && !unchecked->characterDevice)
+            throw UsageError("'--" + std::string(name) + "=" + **out + "' and '--unchecked=" +
+                             *options.uncheckedOut + "' name the same file");
+    }
 }
 
 }  // namespace tally::batch

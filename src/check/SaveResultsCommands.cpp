@@ -85,6 +85,11 @@ void WriteResultsFile(CommandContext& ctx, ErrorTrap& trap, const PathList& list
             everyLineWritten = true;
         });
     }
+    FinishResultsFile(ctx, trap, writer, file, everyLineWritten);
+}
+
+void FinishResultsFile(CommandContext& ctx, ErrorTrap& trap, std::optional<ResultsWriter>& writer,
+                       std::unique_ptr<OutputFile>& file, bool everyLineWritten) {
     std::vector<std::string> notices;
     trap.step(140, [&] {
         if (everyLineWritten) writer->commit();

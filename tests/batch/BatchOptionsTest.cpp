@@ -93,7 +93,7 @@ TEST(BatchOptions, RefusesWhatItCannotCarryOut) {
         {{"--add-folder", ""}, "option '--add-folder' requires a non-empty argument"},
         {{"--exist", "a", "--exist", "b"}, "option '--exist' given more than once"},
         {{"--exist", "-", "--missing", "-"},
-         "only one of '--exist' and '--missing' can write to standard output"},
+         "only one of '--exist', '--missing' and '--unchecked' can write to standard output"},
         {{"--files", "-", "--folders", "-"},
          "standard input ('-') can be read by one list option only"},
         {{"--lf", "-0"}, "options '--lf' and '--null' cannot be given together"},

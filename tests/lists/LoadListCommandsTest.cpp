@@ -156,7 +156,7 @@ TEST(LoadListCommands, ALineTooLongIsReportedAndTheLoadGoesOn) {
     EXPECT_EQ(desk.files.texts(), (Items{"/a", "/b", "/c"}));
     ASSERT_EQ(desk.messages.shown.size(), 1u);
     EXPECT_EQ(desk.messages.shown[0].caption, "Application Error");
-    EXPECT_EQ(desk.messages.shown[0].text.rfind("Line 2 is longer than 1 MiB: skipped\r\n", 0), 0u);
+    EXPECT_EQ(desk.messages.shown[0].text.rfind("Line 2 is longer than 1 MiB: skipped: " + list + "\r\n", 0), 0u);
     EXPECT_NE(desk.messages.shown[0].text.find(tags::PushButton3 + "at line 132\r\r"s),
               std::string::npos);
     EXPECT_EQ(desk.pointer.value(), pointer::Default);
