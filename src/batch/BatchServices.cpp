@@ -97,7 +97,7 @@ void ConsoleErrorReporter::report(const std::string& description, const std::str
             return;
         }
     } else {
-        flush();
+        flushRepeats();
         last_ = line;
         repeats_ = 0;
     }
@@ -133,7 +133,11 @@ void PathFold::flush(Console& console) {
 }
 
 void ConsoleErrorReporter::flush() {
+    flushRepeats();
     paths_.flush(console_);
+}
+
+void ConsoleErrorReporter::flushRepeats() {
     if (suppressed_ > 0)
         console_.line("tally-check: the same error " + std::to_string(suppressed_) +
                       (suppressed_ == 1 ? " more time" : " more times"));

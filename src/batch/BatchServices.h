@@ -139,10 +139,12 @@ public:
     /// Reports under `tag` name `subject` and go to the console's `section`, whatever
     /// else the run is doing: an output written while the lists are still read.
     void reportUnder(const std::string& tag, const std::string& subject, std::size_t section);
-    /// Writes the count of repeats left unshown, if any.
+    /// Writes the counts of repeats and of paths left unshown, if any.
     void flush();
 
 private:
+    void flushRepeats();
+
     Console& console_;
     const Subject& subject_;
     FailureLog& failures_;

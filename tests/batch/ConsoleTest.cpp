@@ -1,4 +1,7 @@
 #include "batch/Console.h"
+#include "app/ErrorTrap.h"
+#include "batch/BatchServices.h"
+#include "platform/RuntimeError.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +120,43 @@ TEST(Console, SectionsWriteTheirLinesInSectionOrder) {
                   c.line("the stop");
               }),
               "zero\none\nthe stop\n");
+}
+
+}  // namespace
+}  // namespace tally::batch
+
+namespace tally::batch {
+namespace {
+
+// A share that stops answering fails every path below it for one reason: a few are told,
+// the rest counted, each reason apart, with other lines between them.
+TEST(ConsoleErrorReporter, FailuresAboutSinglePathsAreToldAFewTimesPerReasonThenCounted) {
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    {
+        Console console(pipe[1], false);
+        Subject subject;
+        FailureLog failures;
+        ConsoleErrorReporter reporter(console, subject, failures, false);
+        ErrorTrap trap("tag ", reporter);
+        for (int k = 0; k < 6; ++k) {
+            const std::string reason = k % 3 == 2 ? "Input/output error" : "Transport endpoint is not connected";
+            trap.step(116, [&] { throw RuntimeError(75, reason, "/share/f" + std::to_string(k) + "/"); });
+            if (k == 1) trap.step(100, [] { throw RuntimeError(75, "Not a regular file"); });
+        }
+        reporter.flush();
+        EXPECT_TRUE(failures.failed());
+    }
+    ::close(pipe[1]);
+    EXPECT_EQ(Drain(pipe[0]),
+              "tally-check: /share/f0/: Transport endpoint is not connected\n"
+              "tally-check: /share/f1/: Transport endpoint is not connected\n"
+              "tally-check: Not a regular file\n"
+              "tally-check: /share/f2/: Input/output error\n"
+              "tally-check: /share/f3/: Transport endpoint is not connected\n"
+              "tally-check: /share/f5/: Input/output error\n"
+              "tally-check: 1 more path: Transport endpoint is not connected\n");
+    ::close(pipe[0]);
 }
 
 }  // namespace

@@ -17,10 +17,16 @@ using testing::TempTree;
 
 TEST(CheckRunInFlight, AddsWhatAskingOneAtATimeAdds) {
     TempTree tree;
+    // One link more than the kernel follows in one lookup, and a loop.
+    std::string chain = tree.folder("d/chained");
+    for (int k = 0; k < 41; ++k) chain = tree.symlink("link" + std::to_string(k), chain);
+    tree.symlink("loop1", tree.path("loop2"));
+    tree.symlink("loop2", tree.path("loop1"));
     const std::vector<std::string> kinds = {
         tree.file("a.txt"), tree.folder("d"), tree.path("gone"), "", tree.symlink("dangling", tree.path("none")),
         tree.path("d/"), tree.path("a.txt/"), "/", tree.symlink("dirlink", tree.path("d")),
-        tree.path("a.txt") + std::string(1, '\0'),
+        tree.path("a.txt") + std::string(1, '\0'), chain, chain + "/", tree.path("link39/"),
+        tree.path("loop1/x"), tree.path("loop2"),
     };
     struct Lists {
         const char* name;
@@ -31,8 +37,9 @@ TEST(CheckRunInFlight, AddsWhatAskingOneAtATimeAdds) {
     std::size_t mostThreads = 0;
     for (const Lists& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto run = [&](unsigned inFlight, std::size_t* threads) {
+        const auto run = [&](unsigned inFlight, std::size_t* threads, bool share = false) {
             InFlightDesk desk(inFlight);
+            desk.fs.share = share;
             desk.exist.append("from before");
             for (std::size_t i = 0; i < c.files; ++i) desk.files.append(kinds[(i * 7 + i / 3) % kinds.size()]);
             for (std::size_t i = 0; i < c.folders; ++i) desk.folders.append(kinds[(i * 3 + i / 5) % kinds.size()]);
@@ -45,6 +52,7 @@ TEST(CheckRunInFlight, AddsWhatAskingOneAtATimeAdds) {
         EXPECT_EQ(oneThread, 1u);
         EXPECT_EQ(oneAtATime.exist.size() + oneAtATime.missing.size(), c.files + c.folders + 1);
         EXPECT_EQ(run(16, &manyThreads), oneAtATime);
+        EXPECT_EQ(run(16, &manyThreads, true), oneAtATime);
         mostThreads = std::max(mostThreads, manyThreads);
     }
     EXPECT_GT(mostThreads, 1u);

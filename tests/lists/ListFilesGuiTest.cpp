@@ -173,7 +173,8 @@ TEST(ListFilesGui, AHugeEntryLoadsAndIsDrawnWithoutFreezingTheWindow) {
     desk.window.show();
     desk.press(3);
     ASSERT_EQ(desk.messages.shown.size(), 1u);
-    EXPECT_EQ(desk.messages.shown[0].text.rfind("Line 3 is longer than 1 MiB: skipped\r\n", 0), 0u);
+    EXPECT_EQ(desk.messages.shown[0].text.rfind("Line 3 is longer than 1 MiB: skipped: " + tree.path("huge.txt") + "\r\n", 0),
+              0u);
     ASSERT_EQ(desk.window.context().files.count(), 3);
     EXPECT_TRUE(desk.window.context().files.text(2) == huge);
     desk.window.list(1)->viewport()->repaint();
