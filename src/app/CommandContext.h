@@ -18,15 +18,6 @@ class Yield;
 class MousePointer;
 class ErrorReporter;
 
-/// Where the check run hands each path the file system could not tell about (it did not
-/// answer), for a caller that keeps those apart from the results.
-class UncheckedPaths {
-public:
-    virtual ~UncheckedPaths() = default;
-    /// `error`: the error number of the question that went unanswered.
-    virtual void add(std::string path, int error) = 0;
-};
-
 /// The window builds one over its own lists and the Qt platform; the batch tool builds
 /// one over plain lists; tests build one over fakes. Commands keep nothing beyond a call.
 struct CommandContext {
@@ -49,9 +40,6 @@ struct CommandContext {
     std::string appTitle;
     /// How list files are read and results files written: the window keeps WindowText.
     ListFormat listFormat = ListFormat::WindowText;
-    /// Null in the window, where such a path is listed as missing and the run ends with
-    /// one report of how many there were.
-    UncheckedPaths* unchecked = nullptr;
 };
 
 }  // namespace tally

@@ -365,10 +365,10 @@ private:
     };
 
     // Where the check hands the paths the file system could not tell about.
-    class Unchecked : public UncheckedPaths {
+    class Unchecked {
     public:
         Unchecked(Run& run, StreamedOutput& out) : run_(run), out_(out) {}
-        void add(std::string path, int error) override {
+        void add(const std::string& path, int error) {
             run_.failures_.note();
             ++count_;
             const std::string reason = std::strerror(error);
@@ -404,7 +404,7 @@ private:
                 })) {
                 checkTrap_->step(labels_.exist, [&] { exist.add(paths[k]); });
             } else if (!answer.isKnown()) {
-                checkTrap_->step(labels_.missing, [&] { unchecked_->add(std::move(paths[k]), answer.error()); });
+                checkTrap_->step(labels_.missing, [&] { unchecked_->add(paths[k], answer.error()); });
             } else {
                 checkTrap_->step(labels_.missing, [&] { missing.add(paths[k]); });
             }
@@ -530,7 +530,7 @@ private:
     CommandContext streamCtx_;
     ErrorTrap* checkTrap_ = nullptr;
     LoopLabels labels_{108, 110, 112};
-    UncheckedPaths* unchecked_ = nullptr;  ///< during the check
+    Unchecked* unchecked_ = nullptr;  ///< during the check
 };
 
 }  // namespace

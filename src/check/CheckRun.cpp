@@ -31,6 +31,28 @@ struct Block {
     std::vector<std::exception_ptr> testFailures;
 };
 
+// The paths of a run that the file system could not tell about (listed as missing), for
+// the one report at the run's end.
+struct UnansweredPaths {
+    long count = 0;
+    std::string first;
+    int firstError = 0;
+    void note(const std::string& path, int error) {
+        if (count++ > 0) return;
+        first = path;
+        firstError = error;
+    }
+};
+
+RuntimeError UnansweredReport(const UnansweredPaths& unanswered) {
+    const std::string count = unanswered.count == 1 ? std::string("1 path") : std::to_string(unanswered.count) + " paths";
+    return RuntimeError(errnum::PathFileAccess,
+                        count + " could not be checked, as the file system did not answer, and " +
+                            (unanswered.count == 1 ? "is" : "are") +
+                            " listed under \"Results - These do not exist:\". " +
+                            (unanswered.count == 1 ? "It" : "The first") + " gave \"" +
+                            std::strerror(unanswered.firstError) + "\": " + unanswered.first);
+}
 
 // Reads entries first..last. A failing read is kept and raised again when that entry's
 // turn comes, so the trap reports it with its own label and in its own place.
@@ -67,8 +89,6 @@ void checkList(CommandContext& ctx, ErrorTrap& trap, ExistenceBatch& batch, Path
                     return answer.isPresent();
                 })) {
                 trap.step(labels.exist, [&] { ctx.exist.append(std::move(block.texts[k])); });
-            } else if (!answer.isKnown() && ctx.unchecked) {
-                trap.step(labels.missing, [&] { ctx.unchecked->add(std::move(block.texts[k]), answer.error()); });
             } else {
                 if (!answer.isKnown()) unanswered.note(block.texts[k], answer.error());
                 trap.step(labels.missing, [&] { ctx.missing.append(std::move(block.texts[k])); });
@@ -103,22 +123,6 @@ void checkList(CommandContext& ctx, ErrorTrap& trap, ExistenceBatch& batch, Path
 }
 
 }  // namespace
-
-void UnansweredPaths::note(const std::string& path, int error) {
-    if (count++ > 0) return;
-    first = path;
-    firstError = error;
-}
-
-RuntimeError UnansweredReport(const UnansweredPaths& unanswered) {
-    const std::string count = unanswered.count == 1 ? std::string("1 path") : std::to_string(unanswered.count) + " paths";
-    return RuntimeError(errnum::PathFileAccess,
-                        count + " could not be checked, as the file system did not answer, and " +
-                            (unanswered.count == 1 ? "is" : "are") +
-                            " listed under \"Results - These do not exist:\". " +
-                            (unanswered.count == 1 ? "It" : "The first") + " gave \"" +
-                            std::strerror(unanswered.firstError) + "\": " + unanswered.first);
-}
 
 void StartChecking(CommandContext& ctx) {
     ErrorTrap trap(tags::PushButton4, ctx.reporter);

@@ -33,7 +33,7 @@ void ExistenceBatch::start(ExistenceTest test, const std::vector<std::string>& p
     unsigned width = 1;
     if (fs_.allowsConcurrentTests() && paths.size() > 1)
         width = std::clamp(threads_ ? threads_ : fs_.questionsInFlight(paths.front()), 1u,
-                           std::max(1u, DescriptorBudget::shared().widthCap()));
+                           DescriptorBudget::shared().widthCap());
     // On a share every folder on the way of a path costs a round trip of its own, and
     // lists name their files folder by folder: paths side by side in one folder are asked
     // about by name in that folder, which the block opens once, from the nearest folder
