@@ -1,7 +1,9 @@
 #include "batch/Console.h"
 
+#include "platform/FdFiles.h"
+#include "platform/RuntimeError.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <unistd.h>
 
 namespace tally::batch {
@@ -15,16 +17,9 @@ bool Console::isTerminal(int fd) { return ::isatty(fd) == 1; }
 // A failing standard error is not worth a failure of its own: the exit status still
 // tells the outcome.
 void Console::write(const std::string& bytes) {
-    const char* data = bytes.data();
-    std::size_t size = bytes.size();
-    while (size > 0) {
-        const ssize_t put = ::write(fd_, data, size);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        data += put;
-        size -= static_cast<std::size_t>(put);
+    try {
+        WriteWholeOrRaise(fd_, bytes.data(), bytes.size());
+    } catch (const RuntimeError&) {
     }
 }
 

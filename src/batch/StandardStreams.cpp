@@ -13,7 +13,7 @@ namespace {
 // The results writer already hands over large pieces, so they go straight out.
 class StandardOutput : public OutputFile {
 public:
-    void write(const char* data, std::size_t size) override { WriteAll(STDOUT_FILENO, data, size); }
+    void write(const char* data, std::size_t size) override { WriteWholeOrRaise(STDOUT_FILENO, data, size); }
     void commit() override {}
 };
 

@@ -5,33 +5,24 @@
 #include "batch/Console.h"
 #include "batch/ExitCodes.h"
 #include "batch/OutputIdentity.h"
+#include "platform/FdFiles.h"
+#include "platform/RuntimeError.h"
 #include "platform/SignalCleanup.h"
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
 int PrintAndExit(tally::batch::Console& console, const std::string& text) {
-    if (WriteAll(STDOUT_FILENO, text)) return tally::batch::kAllExist;
-    console.line(std::string("tally-check: write error: ") + std::strerror(errno));
-    return tally::batch::kTrouble;
+    try {
+        tally::WriteWholeOrRaise(STDOUT_FILENO, text.data(), text.size());
+        return tally::batch::kAllExist;
+    } catch (const tally::RuntimeError& e) {
+        console.line("tally-check: write error: " + e.description());
+        return tally::batch::kTrouble;
+    }
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 namespace tally {
 
-void WriteAll(int fd, const char* data, std::size_t size) {
+void WriteWholeOrRaise(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         const ssize_t put = ::write(fd, data, size);
         if (put < 0) {

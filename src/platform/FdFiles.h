@@ -48,9 +48,10 @@ private:
     int fd_;
 };
 
-/// Writes all of `data`, going on after short writes and interruptions; raises
-/// RuntimeError on failure.
-void WriteAll(int fd, const char* data, std::size_t size);
+/// The program's one write loop: writes all of `data` at the descriptor's offset, going
+/// on after short writes and interruptions (EINTR), or raises RuntimeError with the
+/// system's message.
+void WriteWholeOrRaise(int fd, const char* data, std::size_t size);
 
 /// An input file over a descriptor it owns and closes.
 class FdInputFile : public InputFile {

@@ -328,6 +328,7 @@ private:
 // Copies the whole content of `from` over the start of `to` and cuts `to` to its size,
 // then syncs `to`. `stage` is reached once the first piece is written.
 void CopyContent(int from, int to, const CopyBuffer& buffer, ReplacementStage stage) {
+    if (::lseek(to, 0, SEEK_SET) != 0) throw systemError(errno);
     off_t offset = 0;
     for (;;) {
         const ssize_t got = ::pread(from, buffer.get(), CopyBuffer::kSize, offset);
@@ -336,15 +337,7 @@ void CopyContent(int from, int to, const CopyBuffer& buffer, ReplacementStage st
             throw systemError(errno);
         }
         if (got == 0) break;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::pwrite(to, buffer.get() + done,
-                                         static_cast<std::size_t>(got - done), offset + done);
-            if (put < 0) {
-                if (errno == EINTR) continue;
-                throw systemError(errno);
-            }
-            done += put;
-        }
+        WriteWholeOrRaise(to, buffer.get(), static_cast<std::size_t>(got));
         if (offset == 0) Reached(stage);
         offset += got;
     }
@@ -557,7 +550,7 @@ public:
           name_(std::move(name)),
           path_(std::move(path)),
           replaced_(replaced) {}
-    void write(const char* data, std::size_t size) override { WriteAll(temp_->fd(), data, size); }
+    void write(const char* data, std::size_t size) override { WriteWholeOrRaise(temp_->fd(), data, size); }
     void commit() override {
         temp_->finish();
         temp_->renameTo(name_, replaced_.has_value());
@@ -590,7 +583,7 @@ public:
           name_(std::move(name)),
           target_(std::move(target)) {}
     void write(const char* data, std::size_t size) override {
-        WriteAll(content_->fd(), data, size);
+        WriteWholeOrRaise(content_->fd(), data, size);
     }
     void commit() override {
         if (::fsync(content_->fd()) != 0) throw systemError(errno);
@@ -667,7 +660,7 @@ private:
 class InPlaceOutputFile : public OutputFile {
 public:
     explicit InPlaceOutputFile(Descriptor fd) : fd_(std::move(fd)) {}
-    void write(const char* data, std::size_t size) override { WriteAll(fd_.get(), data, size); }
+    void write(const char* data, std::size_t size) override { WriteWholeOrRaise(fd_.get(), data, size); }
     void commit() override {
         if (const int err = fd_.close()) throw systemError(err);
     }
