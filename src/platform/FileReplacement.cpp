@@ -67,28 +67,9 @@ Unfinished& unfinished() {
     return *registry;
 }
 
-// How many of the locks below, or rewrites in place, this thread is in: a thread stopped
-// there by a signal handler would keep the cleaning waiting for ever.
-thread_local volatile sig_atomic_t mustGoOn = 0;
-
-class MustGoOn {
-public:
-    MustGoOn() { mustGoOn = mustGoOn + 1; }
-    ~MustGoOn() { mustGoOn = mustGoOn - 1; }
-    MustGoOn(const MustGoOn&) = delete;
-    MustGoOn& operator=(const MustGoOn&) = delete;
-};
-
-// One of the locks above, the thread marked from before it waits for it until after it
-// lets go.
-class SaveLock {
-public:
-    explicit SaveLock(std::mutex& mutex) : lock_(mutex) {}
-
-private:
-    MustGoOn mark_;
-    std::lock_guard<std::mutex> lock_;
-};
+// One of the locks above. A thread holding one is never stopped by a signal: the cleaning
+// of a program that is ending runs on a thread of its own, outside any handler.
+using SaveLock = std::lock_guard<std::mutex>;
 
 std::atomic<void (*)(ReplacementStage)> stageHook{nullptr};
 
@@ -415,7 +396,6 @@ void SetRightStoppedSave(const BackupPlace& place, const std::string& path, int 
     if (kept.get() < 0 || ::fstat(kept.get(), &st) != 0 || !IsOwnFile(st)) return;
     const std::string keptPath = place.folder.pathOf(whole);
     if (target >= 0) {
-        const MustGoOn here;
         try {
             CopyContent(kept.get(), target, *buffer, ReplacementStage::RestorePartlyCopied);
         } catch (const RuntimeError& failure) {
@@ -596,7 +576,6 @@ public:
         Unfinished& u = unfinished();
         const SaveLock rewriting(u.rewriting);
         if (u.ended) throw systemError(ECANCELED);
-        const MustGoOn here;
         SetRightStoppedSaves(folder_, name_, st, path_, target_.get(), &buffer, notices_);
 
         // The old content, safe on disk before the file is touched.
@@ -795,8 +774,6 @@ void EndReplacements() {
     u.ended = true;
     TempFile::discardAllLocked();
 }
-
-bool MustGoOnOnThisThread() { return mustGoOn != 0; }
 
 void SetReplacementStageHook(void (*hook)(ReplacementStage)) { stageHook.store(hook); }
 

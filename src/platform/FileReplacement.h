@@ -15,11 +15,6 @@ void DiscardUnfinishedReplacements();
 /// program that is about to be ended by a signal, so that nothing new is begun meanwhile.
 void EndReplacements();
 
-/// True while this thread must not be stopped before the cleaning of a program that is
-/// ending: it is rewriting a file in place (or putting a file's old content back), or
-/// holds what the cleaning waits for. Safe in a signal handler.
-bool MustGoOnOnThisThread();
-
 /// The points of an in-place rewrite at which a test stops the program to see what a
 /// SIGKILL or a power loss there would leave. Each partly-copied point comes after the
 /// first piece of that copy.

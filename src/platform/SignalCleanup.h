@@ -10,9 +10,11 @@ namespace tally {
 /// back. A second SIGINT while that is waited for ends the program at once. Signals the
 /// program was started with ignored stay ignored.
 ///
-/// Call first in main(): a thread of its own takes the signals and cleans up outside any
-/// signal handler; on every other thread a handler hands them on to it. Nothing is left
-/// blocked for the programs the program starts.
+/// Call first in main(): the handler only hands the signal to a thread of its own, which
+/// cleans up outside any handler while the other threads go on (none is stopped where it
+/// might hold a lock the cleaning waits for); a thread that would end the program normally
+/// meanwhile waits for that thread instead. Nothing is left blocked for the programs the
+/// program starts.
 void RemoveTemporaryFilesOnSignals();
 
 }  // namespace tally

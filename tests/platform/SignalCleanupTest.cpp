@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
 #include <cstring>
 #include <string>
 #include <sys/resource.h>
@@ -132,6 +135,48 @@ TEST(SignalCleanup, ASecondInterruptWhileTheCleaningWaitsEndsAtOnce) {
     EXPECT_NE(out->notices()[0].find(copy + " was put back before saving"), std::string::npos)
         << out->notices()[0];
     EXPECT_EQ(tree.read("second-name.txt"), "fresh\n");
+}
+
+// A thread that holds a lock when the signal reaches it (malloc's, say) is not stopped
+// there: the rewrite the cleaning waits for may need that lock to finish.
+std::mutex busy;
+pthread_t holder;
+void TerminateTheHolderAndTakeItsLock(ReplacementStage stage) {
+    if (stage != ReplacementStage::FilePartlyRewritten) return;
+    ::pthread_kill(holder, SIGTERM);
+    const std::lock_guard lock(busy);
+}
+
+TEST(SignalCleanup, AThreadHoldingALockWhenTheSignalComesLetsTheRewriteFinish) {
+    TempTree tree;
+    const std::string target = tree.file("out.txt", kOld);
+    ASSERT_EQ(::link(target.c_str(), tree.path("second-name.txt").c_str()), 0);
+    const pid_t child = testing::StartChild([&] {
+        StartLikeTheProgram();
+        ::alarm(60);   // a program that waits for ever ends by SIGALRM, and the test fails
+        // Holds the lock most of the time.
+        std::thread thread([] {
+            for (;;) {
+                {
+                    const std::lock_guard lock(busy);
+                    ::usleep(1000);
+                }
+                ::usleep(100);
+            }
+        });
+        holder = thread.native_handle();
+        thread.detach();
+        SetReplacementStageHook(TerminateTheHolderAndTakeItsLock);
+        PosixFileSystem fs;
+        auto out = fs.replaceFile(target);
+        out->write(kNew.data(), kNew.size());
+        out->commit();
+        WaitForTheEnd();
+    });
+    EXPECT_TRUE(testing::EndedBy(testing::WaitForChild(child), SIGTERM));
+    EXPECT_TRUE(tree.read("second-name.txt") == kNew);
+    EXPECT_EQ(testing::FolderNames(tree.root()),
+              (std::vector<std::string>{"out.txt", "second-name.txt"}));
 }
 
 // A program the window starts (a browser, a file manager) can be told to stop as usual.
