@@ -10,11 +10,17 @@
 //
 // The copy of the old content is no temporary file: the program may be killed (SIGKILL,
 // power loss) while the file is half rewritten, and then the copy is the one whole old
-// content there is. It stands beside the file as NAME.tally-backup, or, where the folder
-// takes no file of the user's, in the user's state folder, which tmp cleaning leaves
-// alone; the next save of the file finds it and puts it back before anything else. The
-// temporary files are .NAME.tally-save-XXXXXXXX: hidden, named after their file and never
-// ending in its extension, so that one left by a kill is not taken for a result.
+// content there is. It stands beside the file as NAME.tally-backup (or, where a file of the
+// user's has that name, NAME.tally-backup-XXXXXXXX), or, where the folder takes no file of
+// the user's, in the user's state folder, which tmp cleaning leaves alone. A record written
+// with it, .NAME.tally-backup-record, names the file it belongs to and what it holds: the
+// next save of the file finds the copy by that record, never by its name, and puts it back
+// before anything else.
+//
+// The temporary files are .NAME.tally-save-XXXXXXXX: hidden, named after their file and
+// never ending in its extension, so that one left by a kill is not taken for a result. A
+// save holds a lock on each for as long as it lives; the next save to the name removes
+// those whose lock it can take, which only a killed save's are.
 //
 // Paths go to the kernel as they are: a link is followed only by opening the name, so the
 // kernel's rules for links (protected_symlinks in shared sticky folders) hold here too.
@@ -29,9 +35,12 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <exception>
 #include <fcntl.h>
 #include <memory>
@@ -39,6 +48,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -149,23 +159,47 @@ std::string Fitting(const std::string& name, std::size_t room) {
     return name.substr(0, cut);
 }
 
+constexpr char kTempMiddle[] = ".tally-save-";
+constexpr std::size_t kSuffixSize = 8;
+constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
 std::string RandomSuffix() {
     static std::atomic<unsigned long> counter{0};
     unsigned long value = 0;
     if (::getrandom(&value, sizeof value, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof value))
         value = static_cast<unsigned long>(::getpid()) * 2654435761u + ++counter +
                 static_cast<unsigned long>(::time(nullptr));
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::string suffix;
-    for (int i = 0; i < 8; ++i, value /= sizeof kLetters - 1)
+    for (std::size_t i = 0; i < kSuffixSize; ++i, value /= sizeof kLetters - 1)
         suffix += kLetters[value % (sizeof kLetters - 1)];
     return suffix;
 }
 
+// ".BASE.tally-save-" where BASE is `name`, shortened so that the suffix fits.
+std::string TempPrefixFor(const std::string& name) {
+    return "." + Fitting(name, 1 + (sizeof kTempMiddle - 1) + kSuffixSize) + kTempMiddle;
+}
+
 // ".NAME.tally-save-XXXXXXXX": a person can tell whose it is, and no result ends so.
-std::string TempNameFor(const std::string& name) {
-    static constexpr char kMiddle[] = ".tally-save-";
-    return "." + Fitting(name, 1 + (sizeof kMiddle - 1) + 8) + kMiddle + RandomSuffix();
+std::string TempNameFor(const std::string& name) { return TempPrefixFor(name) + RandomSuffix(); }
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A file of the user's own, not a link: what another user put there is never taken for one
+// of the program's.
+bool IsOwnFile(const struct stat& st) {
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// Takes the lock a save holds on its temporary file for as long as it lives, without
+// waiting: true when no living save holds it.
+bool TakeSaveLock(int fd) {
+    int done;
+    while ((done = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    return done == 0;
 }
 
 // A hidden file of the program's own in a folder, named after the file it is for and
@@ -189,15 +223,27 @@ public:
             u.temps.reserve(u.temps.size() + 1);
             temp->fd_.reset(::openat(folder.get(), temp->name_.c_str(),
                                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-            if (temp->fd_.get() >= 0) {
-                u.temps.push_back(temp.get());
-                temp->listed_ = true;
-                return temp;
+            if (temp->fd_.get() < 0) {
+                if (errno != EEXIST) {
+                    error = errno;
+                    return nullptr;
+                }
+                continue;
             }
-            if (errno != EEXIST) {
-                error = errno;
-                return nullptr;
-            }
+            // Locked for as long as this save lives: the next save to the name removes the
+            // file only when it can take the lock, that is when this save was killed. Where
+            // the file system has no locks, no save removes it.
+            if (!TakeSaveLock(temp->fd_.get()) && errno == EWOULDBLOCK) continue;
+            // Another save took the file for a killed one between its making and its lock,
+            // and removed it: the name may be anyone's by now.
+            struct stat made, named;
+            if (::fstat(temp->fd_.get(), &made) != 0 ||
+                ::fstatat(folder.get(), temp->name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !SameFile(made, named))
+                continue;
+            u.temps.push_back(temp.get());
+            temp->listed_ = true;
+            return temp;
         }
         error = EEXIST;
         return nullptr;
@@ -219,10 +265,15 @@ public:
     int folderFd() const { return folder_.get(); }
     const std::string& name() const { return name_; }
     const Folder& folder() const { return folder_; }
-    // Syncs and closes it; raises RuntimeError when the content may not be on disk.
+    // Syncs and closes it; raises RuntimeError when the content may not be on disk. Its lock
+    // stays, with a second descriptor of it, until it is renamed: another save meanwhile
+    // must not take it for a killed save's file.
     void finish() {
         if (::fsync(fd_.get()) != 0) throw systemError(errno);
+        Descriptor lockKeeper(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
+        if (lockKeeper.get() < 0) throw systemError(errno);
         if (const int err = fd_.close()) throw systemError(err);
+        fd_ = std::move(lockKeeper);
     }
     // Renames it to `target` in its folder; it is no longer the program's own.
     void renameTo(const std::string& target, bool mayReplace) {
@@ -237,6 +288,7 @@ public:
             done = ::renameat(dir, name_.c_str(), dir, target.c_str());
         if (done != 0) throw systemError(errno);
         forgetLocked();
+        fd_.close();  // the file is finished; its lock goes, as the file is no longer ours
     }
 
     // The files still listed, removed at once; their owners find them gone.
@@ -264,10 +316,6 @@ private:
     Descriptor fd_;
     bool listed_ = false;
 };
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 // The names of a file's extended attributes (ACLs, labels, capabilities, the user's own),
 // sorted; a new file would carry only those its folder gives every file.
@@ -306,9 +354,27 @@ private:
     std::unique_ptr<char[]> data_;
 };
 
+// The sum the record of a copy holds of its content: FNV-1a, 64 bits, enough to tell a
+// copy that was changed after it was made.
+class ContentSum {
+public:
+    void add(const char* data, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) {
+            sum_ ^= static_cast<unsigned char>(data[i]);
+            sum_ *= 0x100000001b3ull;
+        }
+    }
+    std::uint64_t value() const { return sum_; }
+
+private:
+    std::uint64_t sum_ = 0xcbf29ce484222325ull;
+};
+
 // Copies the whole content of `from` over the start of `to` and cuts `to` to its size,
-// then syncs `to`. `stage` is reached once the first piece is written.
-void CopyContent(int from, int to, const CopyBuffer& buffer, ReplacementStage stage) {
+// then syncs `to`. `stage` is reached once the first piece is written. Adds what it copies
+// to `sum` when given one.
+void CopyContent(int from, int to, const CopyBuffer& buffer, ReplacementStage stage,
+                 ContentSum* sum = nullptr) {
     if (::lseek(to, 0, SEEK_SET) != 0) throw systemError(errno);
     off_t offset = 0;
     for (;;) {
@@ -318,11 +384,28 @@ void CopyContent(int from, int to, const CopyBuffer& buffer, ReplacementStage st
             throw systemError(errno);
         }
         if (got == 0) break;
+        if (sum) sum->add(buffer.get(), static_cast<std::size_t>(got));
         WriteWholeOrRaise(to, buffer.get(), static_cast<std::size_t>(got));
         if (offset == 0) Reached(stage);
         offset += got;
     }
     if (::ftruncate(to, offset) != 0 || ::fsync(to) != 0) throw systemError(errno);
+}
+
+// The sum of the whole content of `fd` and its size; nullopt when it cannot be read.
+std::optional<std::pair<std::uint64_t, off_t>> SumOf(int fd, const CopyBuffer& buffer) {
+    ContentSum sum;
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t got = ::pread(fd, buffer.get(), CopyBuffer::kSize, offset);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (got == 0) return std::make_pair(sum.value(), offset);
+        sum.add(buffer.get(), static_cast<std::size_t>(got));
+        offset += got;
+    }
 }
 
 // Saves of one file by this program never overlap, across processes: the copy of the old
@@ -339,20 +422,69 @@ void LockForRewrite(int fd) {
                            "it; it was left as it was");
 }
 
-// Where the old content of a file rewritten in place is kept until the file holds the new:
-// beside the file as NAME.tally-backup, or in the state folder as NAME.DEV-INO.tally-backup,
-// the file's identity telling apart files of one name in different folders. While it is
-// being copied it is the hidden .BASE.tally-backup-partial, so that a copy cut short is
-// never taken for a whole one.
+// Removes what saves of `base` left in `folder` when they were killed before they were
+// done: each .BASE.tally-save-XXXXXXXX of the user's whose lock can be taken, as a save
+// holds that lock for as long as it lives. Says so in `notices`, one line each.
+void RemoveKilledSavesFiles(const Folder& folder, const std::string& base,
+                            std::vector<std::string>& notices) {
+    const std::string prefix = TempPrefixFor(base);
+    std::vector<std::string> names;
+    {
+        Descriptor listing(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (listing.get() < 0) return;  // a folder the user may not list keeps what it holds
+        const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(listing.get()), ::closedir);
+        if (!dir) return;
+        listing.release();
+        while (const dirent* entry = ::readdir(dir.get())) {
+            const std::string_view name = entry->d_name;
+            if (name.size() == prefix.size() + kSuffixSize && name.starts_with(prefix) &&
+                name.find_first_not_of(kLetters, prefix.size()) == std::string_view::npos)
+                names.emplace_back(name);
+        }
+    }
+    for (const std::string& name : names) {
+        const Descriptor fd(::openat(folder.get(), name.c_str(),
+                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat st, named;
+        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !IsOwnFile(st) ||
+            !TakeSaveLock(fd.get()))
+            continue;
+        // Still the file locked: a living save may have put a new one under the name.
+        if (::fstatat(folder.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !SameFile(named, st) || ::unlinkat(folder.get(), name.c_str(), 0) != 0)
+            continue;
+        notices.push_back("A save that was stopped before it was done left " +
+                          folder.pathOf(name) + "; it was removed");
+    }
+}
+
+// Where the old content of a file rewritten in place is kept until the file holds the new,
+// and the record that makes it the program's. A place is a folder and a base name: beside
+// the file, the file's name; in the state folder, NAME.DEV-INO, the file's identity telling
+// apart files of one name in different folders.
+//
+// The copy is made in a temporary file of the program's (.BASE.tally-save-XXXXXXXX, locked
+// while it is written, so that one cut short goes like any killed save's file), its record
+// is written, and only then is it renamed to BASE.tally-backup, or, where that name is
+// someone else's, BASE.tally-backup-XXXXXXXX. The record, .BASE.tally-backup-record, is
+// what makes the copy the program's, never its name; it holds:
+//
+//     lorvane-tally-desk backup 1
+//     file DEV INO            the file whose old content it is
+//     copy DEV INO SIZE SUM   the copy: its identity, size and FNV-1a 64 sum (hex)
+//     name NAME               the copy's name in the folder, to the end of the record
+//
+// A copy that the record does not describe exactly is the user's and is left alone.
 struct BackupPlace {
     static constexpr char kWhole[] = ".tally-backup";
-    static constexpr char kPartial[] = ".tally-backup-partial";
-    static constexpr std::size_t kRoom = 1 + sizeof kPartial - 1;
+    static constexpr char kRecord[] = ".tally-backup-record";
+    // The longest name made of the base: the record's, or the copy's under another name.
+    static constexpr std::size_t kRoom = sizeof kWhole + kSuffixSize + 1;
 
     Folder folder;
     std::string base;
     std::string whole() const { return base + kWhole; }
-    std::string partial() const { return "." + base + kPartial; }
+    std::string record() const { return "." + base + kRecord; }
 };
 
 std::optional<BackupPlace> BesideTheFile(const Folder& folder, const std::string& name) {
@@ -370,42 +502,126 @@ std::optional<BackupPlace> InStateFolder(const std::string& name, const struct s
                        Fitting(name, identity.size() + BackupPlace::kRoom) + identity};
 }
 
-// A copy of the user's own, not a link: what another user put there is never taken for one.
-bool IsOwnFile(const struct stat& st) {
-    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
-}
+struct BackupRecord {
+    static constexpr char kHeading[] = "lorvane-tally-desk backup 1\n";
+    static constexpr std::size_t kMostBytes = 4096;
+
+    dev_t fileDev = 0;
+    ino_t fileIno = 0;
+    dev_t copyDev = 0;
+    ino_t copyIno = 0;
+    off_t size = 0;
+    std::uint64_t sum = 0;
+    std::string name;
+
+    std::string text() const {
+        char numbers[200];
+        std::snprintf(numbers, sizeof numbers, "file %llu %llu\ncopy %llu %llu %lld %016llx\n",
+                      static_cast<unsigned long long>(fileDev),
+                      static_cast<unsigned long long>(fileIno),
+                      static_cast<unsigned long long>(copyDev),
+                      static_cast<unsigned long long>(copyIno), static_cast<long long>(size),
+                      static_cast<unsigned long long>(sum));
+        return kHeading + std::string(numbers) + "name " + name;
+    }
+
+    // The record `text` holds; nullopt when it is none of the program's.
+    static std::optional<BackupRecord> parse(const std::string& text) {
+        if (!text.starts_with(kHeading)) return std::nullopt;
+        unsigned long long fd = 0, fi = 0, cd = 0, ci = 0, sum = 0;
+        long long size = 0;
+        int used = 0;
+        const char* numbers = text.c_str() + sizeof kHeading - 1;
+        if (std::sscanf(numbers, "file %llu %llu\ncopy %llu %llu %lld %16llx\nname %n", &fd, &fi,
+                        &cd, &ci, &size, &sum, &used) != 6 ||
+            used == 0)
+            return std::nullopt;
+        BackupRecord record;
+        record.fileDev = static_cast<dev_t>(fd);
+        record.fileIno = static_cast<ino_t>(fi);
+        record.copyDev = static_cast<dev_t>(cd);
+        record.copyIno = static_cast<ino_t>(ci);
+        record.size = static_cast<off_t>(size);
+        record.sum = sum;
+        record.name = text.substr(static_cast<std::size_t>(numbers - text.c_str()) +
+                                  static_cast<std::size_t>(used));
+        if (record.name.empty() || record.name.find('/') != std::string::npos ||
+            record.name.find('\0') != std::string::npos || record.name == "." ||
+            record.name == "..")
+            return std::nullopt;
+        return record;
+    }
+
+    // The record kept in `place`; nullopt when there is none of the program's there.
+    static std::optional<BackupRecord> readFrom(const BackupPlace& place) {
+        const Descriptor fd(::openat(place.folder.get(), place.record().c_str(),
+                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat st;
+        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !IsOwnFile(st) ||
+            st.st_size > static_cast<off_t>(kMostBytes))
+            return std::nullopt;
+        std::string text(kMostBytes + 1, '\0');
+        std::size_t got = 0;
+        while (got < text.size()) {
+            const ssize_t put = ::read(fd.get(), text.data() + got, text.size() - got);
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) break;
+            got += static_cast<std::size_t>(put);
+        }
+        text.resize(got);
+        return parse(text);
+    }
+};
 
 // Looks for what a save of the file that was stopped (SIGKILL, power loss) left in `place`
-// and sets it right: a partial copy is removed (the file was not touched yet); a whole copy
-// is put back into `target` (the file may be half rewritten), or, with no target (the file
-// has just been replaced whole), removed. Answers what was done, one line each, for the
-// user; raises RuntimeError, the copy kept, when it cannot be put back.
-void SetRightStoppedSave(const BackupPlace& place, const std::string& path, int target,
-                         const CopyBuffer* buffer, std::vector<std::string>& notices) {
-    const std::string partial = place.partial();
-    struct stat st;
-    if (::fstatat(place.folder.get(), partial.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        IsOwnFile(st) && ::unlinkat(place.folder.get(), partial.c_str(), 0) == 0)
-        notices.push_back("A save of " + path + " was stopped before it changed the file; " +
-                          "its unfinished copy " + place.folder.pathOf(partial) +
-                          " was removed");
+// and sets it right: a copy of the old content that its record describes is put back into
+// `target` (the file may be half rewritten), or, with no target (the file has just been
+// replaced whole), removed; then the record goes. Only a record of this very file counts,
+// and only the copy it describes: anything else is left as it is. Answers what was done,
+// one line each, for the user; raises RuntimeError, the copy kept, when it cannot be put
+// back.
+void SetRightStoppedSave(const BackupPlace& place, const struct stat& file,
+                         const std::string& path, int target, const CopyBuffer& buffer,
+                         std::vector<std::string>& notices) {
+    const std::optional<BackupRecord> record = BackupRecord::readFrom(place);
+    if (!record || record->fileDev != file.st_dev || record->fileIno != file.st_ino) return;
+    const int dir = place.folder.get();
+    const std::string recordName = place.record();
+    const std::string keptPath = place.folder.pathOf(record->name);
+    const auto dropRecord = [&] {
+        if (::unlinkat(dir, recordName.c_str(), 0) == 0) SyncFolder(place.folder);
+    };
 
-    const std::string whole = place.whole();
-    const Descriptor kept(::openat(place.folder.get(), whole.c_str(),
+    const Descriptor kept(::openat(dir, record->name.c_str(),
                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (kept.get() < 0 || ::fstat(kept.get(), &st) != 0 || !IsOwnFile(st)) return;
-    const std::string keptPath = place.folder.pathOf(whole);
+    if (kept.get() < 0 && errno != ENOENT && errno != ELOOP) return;  // could not tell: kept
+    struct stat st;
+    if (kept.get() < 0 || ::fstat(kept.get(), &st) != 0 || !IsOwnFile(st) ||
+        st.st_dev != record->copyDev || st.st_ino != record->copyIno) {
+        // Killed before the copy had its name, or the copy is gone: the record is stale.
+        dropRecord();
+        return;
+    }
+    const auto sum = SumOf(kept.get(), buffer);
+    if (!sum) return;  // unreadable now: both stay for a later save
+    if (sum->first != record->sum || sum->second != record->size || st.st_size != record->size) {
+        dropRecord();
+        notices.push_back(keptPath + " was changed since a save of " + path +
+                          " that was stopped kept the earlier content in it; it was left as "
+                          "it is");
+        return;
+    }
     if (target >= 0) {
         try {
-            CopyContent(kept.get(), target, *buffer, ReplacementStage::RestorePartlyCopied);
+            CopyContent(kept.get(), target, buffer, ReplacementStage::RestorePartlyCopied);
         } catch (const RuntimeError& failure) {
             throw RuntimeError(failure.number(),
                                failure.description() + ": the earlier content of " + path +
                                    ", kept by a save that was stopped, is still in " + keptPath);
         }
     }
-    if (::unlinkat(place.folder.get(), whole.c_str(), 0) != 0) return;
-    SyncFolder(place.folder);
+    if (::unlinkat(dir, record->name.c_str(), 0) != 0) return;
+    dropRecord();
     notices.push_back("A save of " + path + " was stopped half-way; the earlier content " +
                       "it kept in " + keptPath +
                       (target >= 0 ? " was put back before saving"
@@ -413,31 +629,41 @@ void SetRightStoppedSave(const BackupPlace& place, const std::string& path, int 
 }
 
 void SetRightStoppedSaves(const Folder& folder, const std::string& name, const struct stat& st,
-                          const std::string& path, int target, const CopyBuffer* buffer,
+                          const std::string& path, int target, const CopyBuffer& buffer,
                           std::vector<std::string>& notices) {
     if (const auto beside = BesideTheFile(folder, name))
-        SetRightStoppedSave(*beside, path, target, buffer, notices);
+        SetRightStoppedSave(*beside, st, path, target, buffer, notices);
     if (const auto elsewhere = InStateFolder(name, st, false))
-        SetRightStoppedSave(*elsewhere, path, target, buffer, notices);
+        SetRightStoppedSave(*elsewhere, st, path, target, buffer, notices);
 }
 
-// The whole old content of a file about to be rewritten in place, on disk. Removed again
-// when it goes while the file is untouched; once the rewrite has begun, only remove()
-// removes it: any other way out leaves it for the user and the next save.
+// The whole old content of a file about to be rewritten in place, on disk, with its record.
+// Removed again when it goes while the file is untouched; once the rewrite has begun, only
+// remove() removes it: any other way out leaves it for the user and the next save.
 class Backup {
 public:
     // Copies `target` into the first place that takes a file of the user's: beside the file,
-    // else the state folder. Raises RuntimeError when none does or the copy fails.
+    // else the state folder. Raises RuntimeError when none does or the copy fails. Where
+    // NAME.tally-backup beside the file is someone else's, says where the copy went.
     Backup(const Folder& folder, const std::string& name, const struct stat& st, int target,
-           const CopyBuffer& buffer) {
+           const CopyBuffer& buffer, const std::string& path, std::vector<std::string>& notices)
+        : file_(st) {
         int refusal = 0;
+        bool nameTaken = false;
         if (auto beside = BesideTheFile(folder, name)) {
-            if (tryPlace(std::move(*beside), target, buffer, refusal)) return;
+            nameTaken = Taken(beside->folder, beside->whole());
+            if (tryPlace(std::move(*beside), target, buffer, refusal)) {
+                if (nameTaken) tellWhere(folder.pathOf(name) + BackupPlace::kWhole, path, notices);
+                return;
+            }
         } else {
             refusal = ENAMETOOLONG;
         }
         if (auto elsewhere = InStateFolder(name, st, true)) {
-            if (tryPlace(std::move(*elsewhere), target, buffer, refusal)) return;
+            if (tryPlace(std::move(*elsewhere), target, buffer, refusal)) {
+                if (nameTaken) tellWhere(folder.pathOf(name) + BackupPlace::kWhole, path, notices);
+                return;
+            }
         }
         throw RuntimeError(refusal == EACCES || refusal == EPERM ? errnum::PermissionDenied
                                                                  : errnum::PathFileAccess,
@@ -447,59 +673,105 @@ public:
                                "$XDG_STATE_HOME or ~/.local/state)");
     }
     ~Backup() {
-        if (place_ && !rewriting_) ::unlinkat(place_->folder.get(), place_->whole().c_str(), 0);
+        if (place_ && !rewriting_) drop();
     }
     Backup(const Backup&) = delete;
     Backup& operator=(const Backup&) = delete;
 
     int fd() const { return fd_.get(); }
-    std::string path() const { return place_->folder.pathOf(place_->whole()); }
+    std::string path() const { return place_->folder.pathOf(name_); }
     // The file is about to be touched: from here on the copy is the only whole old content.
     void rewriting() { rewriting_ = true; }
     void remove() {
-        if (::unlinkat(place_->folder.get(), place_->whole().c_str(), 0) == 0)
-            SyncFolder(place_->folder);
+        drop();
         place_.reset();
     }
 
 private:
-    // True once the copy is whole in `place`; false, with the reason in `refusal`, when the
-    // place takes no file of the user's.
+    static bool Taken(const Folder& folder, const std::string& name) {
+        struct stat st;
+        return ::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
+               errno != ENOENT;
+    }
+
+    void tellWhere(const std::string& taken, const std::string& path,
+                   std::vector<std::string>& notices) const {
+        notices.push_back(taken + " is not a copy this program made, so it was left as it "
+                          "is; while " + path + " was rewritten, its earlier content was kept "
+                          "in " + this->path());
+    }
+
+    // The copy first, then its record: a record without its copy is stale, never a copy
+    // without its record taken for the user's.
+    void drop() {
+        const int dir = place_->folder.get();
+        ::unlinkat(dir, name_.c_str(), 0);
+        ::unlinkat(dir, place_->record().c_str(), 0);
+        SyncFolder(place_->folder);
+    }
+
+    // True once the copy is whole in `place` with its record; false, with the reason in
+    // `refusal`, when the place takes no file of the user's.
     bool tryPlace(BackupPlace place, int target, const CopyBuffer& buffer, int& refusal) {
-        const std::string partial = place.partial();
-        Descriptor fd(::openat(place.folder.get(), partial.c_str(),
-                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (fd.get() < 0) {
-            refusal = errno;
-            if (refusal == EACCES || refusal == EPERM || refusal == EROFS ||
-                refusal == ENAMETOOLONG || refusal == EEXIST)
+        const auto refused = [&](int err) {
+            refusal = err;
+            if (err == EACCES || err == EPERM || err == EROFS || err == ENAMETOOLONG ||
+                err == EEXIST)
                 return false;
-            throw systemError(refusal);
+            throw systemError(err);  // ECANCELED among them: the program is ending
+        };
+        // A record there already is someone else's, or one of the program's for another
+        // file that was under this name: both stay.
+        if (Taken(place.folder, place.record())) return refused(EEXIST);
+        std::string name = place.whole();
+        for (int attempt = 0; Taken(place.folder, name); ++attempt) {
+            if (attempt == 100) return refused(EEXIST);
+            name = place.whole() + "-" + RandomSuffix();
         }
-        const auto dropPartial = [&] { ::unlinkat(place.folder.get(), partial.c_str(), 0); };
+
+        int error = 0;
+        std::unique_ptr<TempFile> copy = TempFile::create(place.folder, place.base, 0600, error);
+        if (!copy) return refused(error);
+        ContentSum sum;
+        CopyContent(target, copy->fd(), buffer, ReplacementStage::BackupPartlyCopied, &sum);
+        struct stat made;
+        if (::fstat(copy->fd(), &made) != 0) throw systemError(errno);
+        Descriptor fd(::fcntl(copy->fd(), F_DUPFD_CLOEXEC, 0));
+        if (fd.get() < 0) throw systemError(errno);
+
+        BackupRecord record;
+        record.fileDev = file_.st_dev;
+        record.fileIno = file_.st_ino;
+        record.copyDev = made.st_dev;
+        record.copyIno = made.st_ino;
+        record.size = made.st_size;
+        record.sum = sum.value();
+        record.name = name;
+        std::unique_ptr<TempFile> recordFile =
+            TempFile::create(place.folder, place.base, 0600, error);
+        if (!recordFile) return refused(error);
+        const std::string text = record.text();
+        WriteWholeOrRaise(recordFile->fd(), text.data(), text.size());
+        recordFile->finish();
+        recordFile->renameTo(place.record(), false);
         try {
-            CopyContent(target, fd.get(), buffer, ReplacementStage::BackupPartlyCopied);
+            copy->finish();
+            copy->renameTo(name, false);
         } catch (...) {
-            dropPartial();
+            // The copy goes with its temporary name; its record, without it, goes too.
+            ::unlinkat(place.folder.get(), place.record().c_str(), 0);
             throw;
         }
-        const std::string whole = place.whole();
-        const int dir = place.folder.get();
-        int done = ::renameat2(dir, partial.c_str(), dir, whole.c_str(), RENAME_NOREPLACE);
-        if (done != 0 && (errno == EINVAL || errno == ENOSYS))
-            done = ::renameat(dir, partial.c_str(), dir, whole.c_str());
-        if (done != 0) {
-            const int err = errno;
-            dropPartial();
-            throw systemError(err);
-        }
         SyncFolder(place.folder);
-        fd_ = std::move(fd);
         place_ = std::move(place);
+        name_ = std::move(name);
+        fd_ = std::move(fd);
         return true;
     }
 
+    struct stat file_;
     std::optional<BackupPlace> place_;
+    std::string name_;
     Descriptor fd_;
     bool rewriting_ = false;
 };
@@ -525,18 +797,21 @@ public:
     // `replaced` is the file being replaced, when there is one: a copy of its old content
     // that a stopped save left is no longer needed once it is replaced whole.
     RenamingOutputFile(std::unique_ptr<TempFile> temp, std::string name, std::string path,
-                       std::optional<struct stat> replaced)
+                       std::optional<struct stat> replaced, std::vector<std::string> notices)
         : temp_(std::move(temp)),
           name_(std::move(name)),
           path_(std::move(path)),
-          replaced_(replaced) {}
+          replaced_(replaced),
+          notices_(std::move(notices)) {}
     void write(const char* data, std::size_t size) override { WriteWholeOrRaise(temp_->fd(), data, size); }
     void commit() override {
         temp_->finish();
         temp_->renameTo(name_, replaced_.has_value());
         SyncFolder(temp_->folder());
-        if (replaced_)
-            SetRightStoppedSaves(temp_->folder(), name_, *replaced_, path_, -1, nullptr, notices_);
+        if (replaced_) {
+            const CopyBuffer buffer;
+            SetRightStoppedSaves(temp_->folder(), name_, *replaced_, path_, -1, buffer, notices_);
+        }
     }
     std::vector<std::string> notices() const override { return notices_; }
 
@@ -556,12 +831,13 @@ public:
     // nothing yet: the file is then made through the link at commit. `folder` and `name`
     // are where the path leads before the last link: the copy of the old content goes there.
     RewritingOutputFile(std::unique_ptr<TempFile> content, std::string path, Folder folder,
-                        std::string name, Descriptor target)
+                        std::string name, Descriptor target, std::vector<std::string> notices)
         : content_(std::move(content)),
           path_(std::move(path)),
           folder_(std::move(folder)),
           name_(std::move(name)),
-          target_(std::move(target)) {}
+          target_(std::move(target)),
+          notices_(std::move(notices)) {}
     void write(const char* data, std::size_t size) override {
         WriteWholeOrRaise(content_->fd(), data, size);
     }
@@ -576,10 +852,10 @@ public:
         Unfinished& u = unfinished();
         const SaveLock rewriting(u.rewriting);
         if (u.ended) throw systemError(ECANCELED);
-        SetRightStoppedSaves(folder_, name_, st, path_, target_.get(), &buffer, notices_);
+        SetRightStoppedSaves(folder_, name_, st, path_, target_.get(), buffer, notices_);
 
         // The old content, safe on disk before the file is touched.
-        Backup backup(folder_, name_, st, target_.get(), buffer);
+        Backup backup(folder_, name_, st, target_.get(), buffer, path_, notices_);
         Reached(ReplacementStage::BackupKept);
         backup.rewriting();
         try {
@@ -697,6 +973,24 @@ std::unique_ptr<TempFile> ContentFileFor(const Folder& folder, const std::string
     return elsewhere;
 }
 
+// Removes what saves of the file `name` in `folder` left when they were killed: in its
+// folder, in the temporary folder and, for a file there already (`st`), in the state
+// folder. Answers what it removed, one line each.
+std::vector<std::string> RemoveKilledSavesFilesOf(const Folder& folder, const std::string& name,
+                                                  const struct stat* st) {
+    std::vector<std::string> notices;
+    RemoveKilledSavesFiles(folder, name, notices);
+    try {
+        RemoveKilledSavesFiles(OpenTemporaryFolder(), name, notices);
+    } catch (const RuntimeError&) {
+        // No temporary folder: no save put anything there.
+    }
+    if (st)
+        if (const auto state = InStateFolder(name, *st, false))
+            RemoveKilledSavesFiles(state->folder, state->base, notices);
+    return notices;
+}
+
 }  // namespace
 
 std::unique_ptr<OutputFile> PosixFileSystem::replaceFile(const std::string& path) {
@@ -716,18 +1010,20 @@ std::unique_ptr<OutputFile> PosixFileSystem::replaceFile(const std::string& path
         if (::fstatat(folder.get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISLNK(link.st_mode)) {
             // A link to nothing: the file it names is made through it at commit.
+            auto notices = RemoveKilledSavesFilesOf(folder, name, nullptr);
             std::unique_ptr<TempFile> content = ContentFileFor(folder, name);
             return std::make_unique<RewritingOutputFile>(std::move(content), path,
                                                          std::move(folder), std::move(name),
-                                                         Descriptor());
+                                                         Descriptor(), std::move(notices));
         }
         // A new file gets what ">" would give it: 0666 less the umask or the folder's
         // default ACL. Where the folder refuses it, ">" would fail the same way.
+        auto notices = RemoveKilledSavesFilesOf(folder, name, nullptr);
         int error = 0;
         std::unique_ptr<TempFile> fresh = TempFile::create(folder, name, 0666, error);
         if (!fresh) throw systemError(error);
         return std::make_unique<RenamingOutputFile>(std::move(fresh), std::move(name), path,
-                                                    std::nullopt);
+                                                    std::nullopt, std::move(notices));
     }
 
     struct stat st;
@@ -738,8 +1034,10 @@ std::unique_ptr<OutputFile> PosixFileSystem::replaceFile(const std::string& path
     }
     auto [folderPath, name] = SplitPath(path);
     Folder folder = OpenFolderByPath(folderPath);
+    auto notices = RemoveKilledSavesFilesOf(folder, name, &st);
     if (std::unique_ptr<TempFile> twin = TwinFor(folder, name, target.get(), st))
-        return std::make_unique<RenamingOutputFile>(std::move(twin), std::move(name), path, st);
+        return std::make_unique<RenamingOutputFile>(std::move(twin), std::move(name), path, st,
+                                                    std::move(notices));
 
     // Rewritten in place: the old content must be read to be kept, so a file the user may
     // write but not read is refused here, before anything is touched.
@@ -757,7 +1055,8 @@ std::unique_ptr<OutputFile> PosixFileSystem::replaceFile(const std::string& path
         throw RuntimeError(errnum::PathFileAccess, "The file changed while it was being saved");
     std::unique_ptr<TempFile> content = ContentFileFor(folder, name);
     return std::make_unique<RewritingOutputFile>(std::move(content), path, std::move(folder),
-                                                 std::move(name), std::move(both));
+                                                 std::move(name), std::move(both),
+                                                 std::move(notices));
 }
 
 void DiscardUnfinishedReplacements() {

@@ -6,6 +6,7 @@
 #include "folders/AddFoldersCommand.h"
 #include "lists/DropIntake.h"
 #include "platform/FileSystem.h"
+#include "support/StoppedSave.h"
 #include "support/TempTree.h"
 #include "support/TestDesk.h"
 #include "support/Unprivileged.h"
@@ -208,23 +209,53 @@ TEST(TallyCheckRun, FixturesGiveTheseExactResults) {
     }
 }
 
-// A save of the output that was killed half-way left the copy of its old content beside
-// it: this run puts it back before saving, says so, and does not fail for it.
+// A save of the output that was killed half-way left its temporary file and the copy of
+// its old content beside it: this run removes the one, puts the other back before saving,
+// says so, and does not fail for it.
 TEST(TallyCheckRun, AnEarlierSaveKilledHalfWayIsSetRightAndSaid) {
     TempTree tree;
-    tree.file("out.txt", "nnnold\r\n");
+    tree.file("out.txt", "old\r\n");
     ASSERT_EQ(::link(tree.path("out.txt").c_str(), tree.path("second-name.txt").c_str()), 0);
-    tree.file("out.txt.tally-backup", "old\r\n");
+    ASSERT_TRUE(testing::StopASave(tree.path("out.txt"), "nnnold\r\n"));
+    std::string temporary;
+    for (const std::string& name : testing::FolderNames(tree.root()))
+        if (name.starts_with(".out.txt.tally-save-")) temporary = name;
+    ASSERT_NE(temporary, "");
     const auto outcome =
         RunTallyCheck({"--files", "-", "--missing", "out.txt"}, tree.root(), "none\r\n");
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err,
-              "tally-check: out.txt: A save of out.txt was stopped half-way; the earlier "
-              "content it kept in out.txt.tally-backup was put back before saving\n"
-              "0 exist, 1 do not exist\n");
+              "tally-check: out.txt: A save that was stopped before it was done left " +
+                  temporary + "; it was removed\n"
+                  "tally-check: out.txt: A save of out.txt was stopped half-way; the earlier "
+                  "content it kept in out.txt.tally-backup was put back before saving\n"
+                  "0 exist, 1 do not exist\n");
     EXPECT_EQ(tree.read("second-name.txt"), "none\r\n");
     EXPECT_EQ(testing::FolderNames(tree.root()),
               (std::vector<std::string>{"out.txt", "second-name.txt"}));
+}
+
+// A file of the user's named like the program's copies is the user's: a save rewriting the
+// output in place keeps its copy under another name, says where, and leaves it alone.
+TEST(TallyCheckRun, AUsersOwnBackupNamedFileIsLeftAlone) {
+    TempTree tree;
+    tree.file("out.txt", "old\r\n");
+    ASSERT_EQ(::link(tree.path("out.txt").c_str(), tree.path("second-name.txt").c_str()), 0);
+    tree.file("out.txt.tally-backup", "mine\r\n");
+    const auto outcome =
+        RunTallyCheck({"--files", "-", "--missing", "out.txt"}, tree.root(), "none\r\n");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err.rfind("tally-check: out.txt: out.txt.tally-backup is not a copy this "
+                                "program made, so it was left as it is; while out.txt was "
+                                "rewritten, its earlier content was kept in "
+                                "out.txt.tally-backup-",
+                                0),
+              0u)
+        << outcome.err;
+    EXPECT_EQ(tree.read("second-name.txt"), "none\r\n");
+    EXPECT_EQ(tree.read("out.txt.tally-backup"), "mine\r\n");
+    EXPECT_EQ(testing::FolderNames(tree.root()),
+              (std::vector<std::string>{"out.txt", "out.txt.tally-backup", "second-name.txt"}));
 }
 
 // Standard output that refuses the results is a failure like any other output.

@@ -4,6 +4,7 @@
 #include "check/ResultsWriter.h"
 #include "platform/MousePointer.h"
 #include "platform/RuntimeError.h"
+#include "support/StoppedSave.h"
 #include "support/TempTree.h"
 #include "support/TestDesk.h"
 
@@ -165,16 +166,21 @@ TEST(SaveResults, SavingTwiceOverwritesAndAnEmptyListGivesAnEmptyFile) {
 TEST(SaveResults, TellsWhatItSetRightOfAnEarlierSaveKilledHalfWay) {
     TempTree tree;
     TestDesk desk;
-    const std::string target = tree.file("r.txt", "nnnold\r\n");
+    const std::string target = tree.file("r.txt", "old\r\n");
     ASSERT_EQ(::link(target.c_str(), tree.path("second-name.txt").c_str()), 0);
-    tree.file("r.txt.tally-backup", "old\r\n");
+    ASSERT_TRUE(testing::StopASave(target, "nnnold\r\n"));
     desk.missing.appendMany({"/x"});
     desk.dialog.answers = {{target}};
     SaveMissingList(desk.ctx);
     EXPECT_EQ(tree.read("second-name.txt"), "/x\r\n");
     EXPECT_EQ(FolderNames(tree.root()), (Items{"r.txt", "second-name.txt"}));
-    ASSERT_EQ(desk.messages.shown.size(), 2u);
-    const auto& told = desk.messages.shown[1];
+    ASSERT_EQ(desk.messages.shown.size(), 3u);
+    EXPECT_EQ(desk.messages.shown[1].text.rfind(
+                  "A save that was stopped before it was done left " + tree.path(".r.txt.tally-save-"),
+                  0),
+              0u)
+        << desk.messages.shown[1].text;
+    const auto& told = desk.messages.shown[2];
     EXPECT_EQ(told.text, "A save of " + target + " was stopped half-way; the earlier content it "
                          "kept in " + target + ".tally-backup was put back before saving");
     EXPECT_EQ(told.caption, desk.ctx.appTitle);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +60,7 @@ std::vector<std::string> Leftovers(const std::string& folder) {
         const std::string name = entry.path().filename().string();
         if (name.find(".tally-") != std::string::npos) found.push_back(entry.path().string());
     }
+    std::sort(found.begin(), found.end());
     return found;
 }
 
@@ -331,28 +333,25 @@ std::string Kind(const std::string& content) {
 
 // SIGKILL at each point of the in-place rewrite of a file, then a new save: the file holds
 // its old content or its new one, or the copy of its old content is kept, named after the
-// file, beside it or in the state folder; the next save puts that back or removes it, says
-// so, and saves. A temporary file a kill leaves is named after its file and never ends in
-// the file's extension.
+// file, beside it or in the state folder; the next save puts that back, removes every
+// temporary file the kills left, says so, and saves. A temporary file a kill leaves is
+// named after its file and never ends in the file's extension.
 TEST(ReplaceFile, AKilledRewriteLeavesTheOldContentOrItsCopyAndTheNextSaveSetsItRight) {
     using Stage = ReplacementStage;
     const struct Case {
         const char* what;
         std::vector<Stage> kills;  ///< one killed save after another, then one that ends
         const char* kind;          ///< what the file holds after the kills
-        const char* notice;        ///< what the next save says of it, "" nothing
+        bool putBack;              ///< the next save puts a copy of the old content back
     } cases[] = {
-        {"the new content written", {Stage::ContentWritten}, "old", ""},
-        {"the copy of the old content half made", {Stage::BackupPartlyCopied}, "old",
-         "its unfinished copy"},
-        {"the copy made", {Stage::BackupKept}, "old", "was put back before saving"},
-        {"the file half rewritten", {Stage::FilePartlyRewritten}, "mixed",
-         "was put back before saving"},
-        {"the file rewritten", {Stage::FileRewritten}, "new", "was put back before saving"},
+        {"the new content written", {Stage::ContentWritten}, "old", false},
+        {"the copy of the old content half made", {Stage::BackupPartlyCopied}, "old", false},
+        {"the copy made", {Stage::BackupKept}, "old", true},
+        {"the file half rewritten", {Stage::FilePartlyRewritten}, "mixed", true},
+        {"the file rewritten", {Stage::FileRewritten}, "new", true},
         // The first piece put back is the part the first save rewrote.
         {"the file half rewritten, then half put back by the next save",
-         {Stage::FilePartlyRewritten, Stage::RestorePartlyCopied}, "old",
-         "was put back before saving"},
+         {Stage::FilePartlyRewritten, Stage::RestorePartlyCopied}, "old", true},
     };
     // Hard-linked, saved by root: the copy goes beside the file. Another user's file in a
     // folder the saving user may not write: the copy goes to the state folder, the new
@@ -403,12 +402,15 @@ TEST(ReplaceFile, AKilledRewriteLeavesTheOldContentOrItsCopyAndTheNextSaveSetsIt
             // Whatever the file holds, its old content is whole somewhere, under a name
             // that tells whose it is.
             std::string copy;
+            std::vector<std::string> temporaries;
             for (const std::string& left : leftovers()) {
                 const std::string name = std::filesystem::path(left).filename().string();
                 EXPECT_NE(name.find("out.txt"), std::string::npos) << left;
                 EXPECT_FALSE(name.ends_with(".txt")) << left;
                 if (name.ends_with(".tally-backup")) copy = ContentOf(left);
+                if (name.find(".tally-save-") != std::string::npos) temporaries.push_back(left);
             }
+            EXPECT_FALSE(temporaries.empty());
             if (c.kind != std::string("old")) {
                 EXPECT_EQ(Kind(copy), "old");
             }
@@ -420,22 +422,22 @@ TEST(ReplaceFile, AKilledRewriteLeavesTheOldContentOrItsCopyAndTheNextSaveSetsIt
             };
             const std::string outcome = save();
             ASSERT_EQ(outcome.substr(0, outcome.find('\n')), "saved") << outcome;
-            if (*c.notice) {
-                EXPECT_NE(outcome.find(c.notice), std::string::npos) << outcome;
-                EXPECT_NE(outcome.find("A save of " + target), std::string::npos) << outcome;
-            } else {
-                EXPECT_EQ(outcome, "saved");
+            for (const std::string& temporary : temporaries) {
+                EXPECT_NE(outcome.find("A save that was stopped before it was done left " +
+                                       temporary + "; it was removed"),
+                          std::string::npos)
+                    << outcome;
             }
+            EXPECT_EQ(outcome.find("A save of " + target + " was stopped half-way; the earlier "
+                                   "content it kept in ") != std::string::npos &&
+                          outcome.find(" was put back before saving") != std::string::npos,
+                      c.putBack)
+                << outcome;
             EXPECT_EQ(Kind(ContentOf(target)), "fresh");
             if (!second.empty()) {
                 EXPECT_EQ(Kind(ContentOf(second)), "fresh");
             }
-            // Only the killed saves' temporary files are left: new content, never the only
-            // copy of anything.
-            for (const std::string& left : leftovers()) {
-                const std::string name = std::filesystem::path(left).filename().string();
-                EXPECT_EQ(name.rfind(".out.txt.tally-save-", 0), 0u) << left;
-            }
+            EXPECT_EQ(leftovers(), std::vector<std::string>());
         }
     }
 }
@@ -482,6 +484,7 @@ TEST(ReplaceFile, ARewriteStoppedByAnyExceptionPutsTheOldContentBackOrNamesItsCo
         }
         SetReplacementStageHook(nullptr);
         const std::string copy = target + ".tally-backup";
+        const std::string record = tree.path(".out.txt.tally-backup-record");
         EXPECT_EQ(outcome.substr(0, std::string(c.outcome).size()), c.outcome);
         EXPECT_EQ(Kind(ContentOf(target)), c.kind);
         EXPECT_EQ(Kind(tree.read("second-name.txt")), c.kind);
@@ -489,8 +492,9 @@ TEST(ReplaceFile, ARewriteStoppedByAnyExceptionPutsTheOldContentBackOrNamesItsCo
             EXPECT_EQ(outcome.substr(std::string(c.outcome).size()), copy);
             EXPECT_EQ(Kind(ContentOf(copy)), "old");
         }
-        EXPECT_EQ(Leftovers(tree.root()),
-                  c.copyKept ? std::vector<std::string>{copy} : std::vector<std::string>());
+        const std::vector<std::string> left =
+            c.copyKept ? std::vector<std::string>{record, copy} : std::vector<std::string>();
+        EXPECT_EQ(Leftovers(tree.root()), left);
 
         const std::string next = Save(target, "fresh\r\n");
         EXPECT_EQ(next.find("was put back before saving") != std::string::npos, c.copyKept)

@@ -131,9 +131,16 @@ TEST(SignalCleanup, ASecondInterruptWhileTheCleaningWaitsEndsAtOnce) {
     auto out = fs.replaceFile(target);
     out->write("fresh\n", 6);
     out->commit();
-    ASSERT_EQ(out->notices().size(), 1u);
-    EXPECT_NE(out->notices()[0].find(copy + " was put back before saving"), std::string::npos)
-        << out->notices()[0];
+    // The interrupted save's temporary file goes too, and the save says so.
+    const std::vector<std::string> notices = out->notices();
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0].rfind("A save that was stopped before it was done left " +
+                                   tree.path(".out.txt.tally-save-"),
+                               0),
+              0u)
+        << notices[0];
+    EXPECT_NE(notices[1].find(copy + " was put back before saving"), std::string::npos)
+        << notices[1];
     EXPECT_EQ(tree.read("second-name.txt"), "fresh\n");
 }
 
