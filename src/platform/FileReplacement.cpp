@@ -649,11 +649,12 @@ public:
            const CopyBuffer& buffer, const std::string& path, std::vector<std::string>& notices)
         : file_(st) {
         int refusal = 0;
-        bool nameTaken = false;
+        std::string taken;  // a name of the copy's beside the file that is someone else's
         if (auto beside = BesideTheFile(folder, name)) {
-            nameTaken = Taken(beside->folder, beside->whole());
+            for (const std::string& own : {beside->record(), beside->whole()})
+                if (taken.empty() && Taken(folder, own)) taken = folder.pathOf(own);
             if (tryPlace(std::move(*beside), target, buffer, refusal)) {
-                if (nameTaken) tellWhere(folder.pathOf(name) + BackupPlace::kWhole, path, notices);
+                tellWhere(taken, path, notices);
                 return;
             }
         } else {
@@ -661,7 +662,7 @@ public:
         }
         if (auto elsewhere = InStateFolder(name, st, true)) {
             if (tryPlace(std::move(*elsewhere), target, buffer, refusal)) {
-                if (nameTaken) tellWhere(folder.pathOf(name) + BackupPlace::kWhole, path, notices);
+                tellWhere(taken, path, notices);
                 return;
             }
         }
@@ -696,9 +697,10 @@ private:
 
     void tellWhere(const std::string& taken, const std::string& path,
                    std::vector<std::string>& notices) const {
-        notices.push_back(taken + " is not a copy this program made, so it was left as it "
-                          "is; while " + path + " was rewritten, its earlier content was kept "
-                          "in " + this->path());
+        if (taken.empty()) return;
+        notices.push_back(taken + " is not this program's, so it was left as it is; while " +
+                          path + " was rewritten, its earlier content was kept in " +
+                          this->path());
     }
 
     // The copy first, then its record: a record without its copy is stale, never a copy

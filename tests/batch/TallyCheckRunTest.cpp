@@ -245,8 +245,8 @@ TEST(TallyCheckRun, AUsersOwnBackupNamedFileIsLeftAlone) {
     const auto outcome =
         RunTallyCheck({"--files", "-", "--missing", "out.txt"}, tree.root(), "none\r\n");
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err.rfind("tally-check: out.txt: out.txt.tally-backup is not a copy this "
-                                "program made, so it was left as it is; while out.txt was "
+    EXPECT_EQ(outcome.err.rfind("tally-check: out.txt: out.txt.tally-backup is not this "
+                                "program's, so it was left as it is; while out.txt was "
                                 "rewritten, its earlier content was kept in "
                                 "out.txt.tally-backup-",
                                 0),

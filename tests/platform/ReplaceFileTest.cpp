@@ -6,6 +6,7 @@
 #include "platform/FileSystem.h"
 #include "platform/RuntimeError.h"
 #include "support/ChildProcess.h"
+#include "support/StoppedSave.h"
 #include "support/TempTree.h"
 #include "support/Unprivileged.h"
 
@@ -522,6 +523,242 @@ TEST(ReplaceFile, ARewriteWithNowhereToKeepTheOldContentIsRefused) {
         << outcome;
     EXPECT_EQ(tree.read("closed/out.txt"), "old");
     EXPECT_EQ(Leftovers(tree.root()), std::vector<std::string>());
+}
+
+// What stands at a name as it is now: its kind and content, for what must be left alone.
+std::string WhatIsAt(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return "nothing";
+    if (S_ISLNK(st.st_mode)) return "link to " + std::filesystem::read_symlink(path).string();
+    if (S_ISDIR(st.st_mode)) return "folder of " + std::to_string(testing::FolderNames(path).size());
+    return "file of " + std::to_string(st.st_uid) + ": " + ContentOf(path);
+}
+
+// A file named like the program's copies but made by someone else is theirs: a save leaves
+// it as it is, never puts it back or removes it, keeps its own copy under another name
+// beside the file or in the state folder and says where; a save of the file that is
+// stopped half-way is then set right from that copy, the user's file still left alone.
+TEST(ReplaceFile, AFileNamedLikeTheProgramsCopyButNotMadeByItIsLeftAlone) {
+    const struct Case {
+        const char* what;
+        const char* name;  ///< what the user made, beside out.txt
+        std::function<void(TempTree&, const std::string&)> make;
+        const char* keptIn;  ///< where the save keeps its copy: "beside" or "state"
+    } cases[] = {
+        {"a file of the user's", "out.txt.tally-backup",
+         [](TempTree& t, const std::string& name) { t.file(name, "mine\n"); }, "beside"},
+        {"a link to a file of the user's", "out.txt.tally-backup",
+         [](TempTree& t, const std::string& name) {
+             t.file("mine.txt", "mine\n");
+             t.symlink(name, t.path("mine.txt"));
+         },
+         "beside"},
+        {"a folder", "out.txt.tally-backup",
+         [](TempTree& t, const std::string& name) { t.file(name + "/inside", "mine\n"); },
+         "beside"},
+        {"another user's file", "out.txt.tally-backup",
+         [](TempTree& t, const std::string& name) {
+             t.file(name, "theirs\n");
+             Chown(t.path(name), kNobody);
+         },
+         "beside"},
+        // The record a save writes with its copy, which makes the copy the program's.
+        {"a file named like the program's record", ".out.txt.tally-backup-record",
+         [](TempTree& t, const std::string& name) { t.file(name, "mine\n"); }, "state"},
+    };
+    // Saved by rename (its only name) and rewritten in place (hard-linked).
+    for (const bool hardLinked : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (hardLinked ? ", hard-linked" : ", its only name"));
+            TempTree tree;
+            const SaveFolders folders(tree);
+            const std::string target = tree.file("out.txt", OldContent());
+            if (hardLinked) {
+                ASSERT_EQ(::link(target.c_str(), tree.path("second-name.txt").c_str()), 0);
+            }
+            c.make(tree, c.name);
+            std::vector<std::string> users;
+            for (const std::string& name : {std::string("out.txt.tally-backup"),
+                                            std::string(".out.txt.tally-backup-record")})
+                users.push_back(WhatIsAt(tree.path(name)));
+            const auto untouched = [&] {
+                std::vector<std::string> now;
+                for (const std::string& name : {std::string("out.txt.tally-backup"),
+                                                std::string(".out.txt.tally-backup-record")})
+                    now.push_back(WhatIsAt(tree.path(name)));
+                EXPECT_EQ(now, users);
+                EXPECT_EQ(ContentOf(tree.path("mine.txt")),
+                          std::filesystem::exists(tree.path("mine.txt")) ? "mine\n" : "(nothing)");
+            };
+
+            const std::string outcome = Save(target, NewContent());
+            ASSERT_EQ(outcome.substr(0, outcome.find('\n')), "saved") << outcome;
+            EXPECT_EQ(Kind(ContentOf(target)), "new");
+            untouched();
+            if (!hardLinked) {
+                EXPECT_EQ(outcome, "saved");
+                continue;
+            }
+            const std::string keptIn = c.keptIn == std::string("beside")
+                                           ? target + ".tally-backup-"
+                                           : folders.state + "/lorvane-tally-desk/backups/out.txt.";
+            EXPECT_EQ(outcome, "saved\n" + tree.path(c.name) +
+                                   " is not this program's, so it was left as it is; while " +
+                                   target + " was rewritten, its earlier content was kept in " +
+                                   outcome.substr(outcome.rfind(' ') + 1));
+            EXPECT_EQ(outcome.substr(outcome.rfind(' ') + 1, keptIn.size()), keptIn) << outcome;
+            EXPECT_EQ(Kind(ContentOf(tree.path("second-name.txt"))), "new");
+
+            // Stopped with the file rewritten: the copy kept under the other name goes back.
+            ASSERT_TRUE(testing::StopASave(target, "fresh\r\n"));
+            EXPECT_EQ(Kind(ContentOf(target)), "fresh");
+            const std::string next = Save(target, OldContent());
+            EXPECT_NE(next.find("A save of " + target + " was stopped half-way; the earlier "
+                                "content it kept in " + keptIn),
+                      std::string::npos)
+                << next;
+            EXPECT_NE(next.find(" was put back before saving"), std::string::npos) << next;
+            EXPECT_EQ(Kind(ContentOf(tree.path("second-name.txt"))), "old");
+            untouched();
+            for (const std::string& left : Leftovers(tree.root()))
+                EXPECT_TRUE(std::filesystem::path(left).filename() == c.name ||
+                            left.starts_with(tree.path(c.name) + "/") ||
+                            left == tree.path("out.txt.tally-backup"))
+                    << left;
+            EXPECT_EQ(Leftovers(folders.state), std::vector<std::string>());
+            EXPECT_EQ(Leftovers(folders.tmp), std::vector<std::string>());
+        }
+    }
+}
+
+// A copy that is no longer what its record says (the user changed it, or put another file
+// in its place) is the user's from then on: the next save leaves it, drops the record, and
+// says so where the copy was changed.
+TEST(ReplaceFile, ACopyThatNoLongerMatchesItsRecordIsLeftAlone) {
+    const struct Case {
+        const char* what;
+        std::function<void(const std::string& copy)> change;
+        bool told;  ///< the save says the copy was changed
+    } cases[] = {
+        {"a line added to the copy",
+         [](const std::string& copy) { std::ofstream(copy, std::ios::app) << "mine\n"; },
+         true},
+        {"the copy replaced by another file of the same content",
+         [](const std::string& copy) {
+             std::filesystem::copy_file(copy, copy + ".new");
+             std::filesystem::rename(copy + ".new", copy);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempTree tree;
+        const SaveFolders folders(tree);
+        const std::string target = tree.file("out.txt", OldContent());
+        ASSERT_EQ(::link(target.c_str(), tree.path("second-name.txt").c_str()), 0);
+        ASSERT_TRUE(testing::StopASave(target, NewContent()));
+        const std::string copy = target + ".tally-backup";
+        c.change(copy);
+        const std::string changed = ContentOf(copy);
+
+        const std::string outcome = Save(target, "fresh\r\n");
+        ASSERT_EQ(outcome.substr(0, outcome.find('\n')), "saved") << outcome;
+        EXPECT_EQ(outcome.find("was put back"), std::string::npos) << outcome;
+        EXPECT_EQ(outcome.find(copy + " was changed since a save of " + target) !=
+                      std::string::npos,
+                  c.told)
+            << outcome;
+        EXPECT_EQ(Kind(ContentOf(tree.path("second-name.txt"))), "fresh");
+        EXPECT_TRUE(ContentOf(copy) == changed);
+        // Its own copy went under another name meanwhile, and is gone again.
+        EXPECT_EQ(Leftovers(tree.root()), std::vector<std::string>{copy});
+    }
+}
+
+int toParent = -1;
+int fromParent = -1;
+
+// A save under way, the temporary file of another that was killed, and a third save of the
+// same name: the third removes the killed save's file and says so, and leaves the living
+// save's, which then saves as usual. New content goes beside the file, or to the
+// temporary folder where the file's folder takes none.
+TEST(ReplaceFile, TheNextSaveRemovesOnlyAKilledSavesTemporaryFile) {
+    const struct Scene {
+        const char* what;
+        const char* target;
+        bool asNobody;
+        bool inTemporaryFolder;
+    } scenes[] = {
+        {"a file saved by rename", "out.txt", false, false},
+        {"a file rewritten in place", "closed/out.txt", true, true},
+    };
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE(scene.what);
+        TempTree tree;
+        const SaveFolders folders(tree);
+        const std::string target = tree.file(scene.target, "old");
+        ::chmod(target.c_str(), 0666);
+        if (scene.asNobody) ::chmod(tree.path("closed").c_str(), 0755);
+        const std::string where = scene.inTemporaryFolder ? folders.tmp : tree.root();
+        const auto temporaries = [&] {
+            std::vector<std::string> found;
+            for (const std::string& left : Leftovers(where))
+                if (left.find(".out.txt.tally-save-") != std::string::npos) found.push_back(left);
+            return found;
+        };
+
+        int up[2], down[2];
+        ASSERT_EQ(::pipe(up), 0);
+        ASSERT_EQ(::pipe(down), 0);
+        toParent = up[1];
+        fromParent = down[0];
+        const pid_t living = testing::StartChild(
+            [&] {
+                PosixFileSystem fs;
+                auto out = fs.replaceFile(target);
+                out->write("living\n", 7);
+                char go = 1;
+                if (::write(toParent, &go, 1) != 1 || ::read(fromParent, &go, 1) != 1) ::_exit(5);
+                out->commit();
+            },
+            scene.asNobody);
+        ::close(up[1]);
+        ::close(down[0]);
+        char ready = 0;
+        ASSERT_EQ(::read(up[0], &ready, 1), 1);
+        const std::vector<std::string> living_files = temporaries();
+        ASSERT_EQ(living_files.size(), 1u);
+
+        const pid_t killed = testing::StartChild(
+            [&] {
+                PosixFileSystem fs;
+                auto out = fs.replaceFile(target);
+                out->write("killed\n", 7);
+                ::raise(SIGKILL);
+            },
+            scene.asNobody);
+        ASSERT_TRUE(testing::EndedBy(testing::WaitForChild(killed), SIGKILL));
+        std::vector<std::string> killedFiles;
+        for (const std::string& file : temporaries())
+            if (file != living_files[0]) killedFiles.push_back(file);
+        ASSERT_EQ(killedFiles.size(), 1u);
+
+        const auto third = [&] { return Save(target, "third\n"); };
+        const std::string outcome =
+            scene.asNobody ? testing::RunUnprivileged(third).value_or("child failed") : third();
+        EXPECT_EQ(outcome, "saved\nA save that was stopped before it was done left " +
+                               killedFiles[0] + "; it was removed");
+        EXPECT_EQ(temporaries(), living_files);
+        EXPECT_EQ(ContentOf(target), "third\n");
+
+        const char go = 1;
+        ASSERT_EQ(::write(down[1], &go, 1), 1);
+        EXPECT_EQ(testing::WaitForChild(living), 0);
+        ::close(up[0]);
+        ::close(down[1]);
+        EXPECT_EQ(ContentOf(target), "living\n");
+        EXPECT_EQ(Leftovers(tree.root()), std::vector<std::string>());
+    }
 }
 
 }  // namespace
