@@ -241,6 +241,7 @@ public:
                 ::fstatat(folder.get(), temp->name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
                 !SameFile(made, named))
                 continue;
+            temp->identity_ = made;
             u.temps.push_back(temp.get());
             temp->listed_ = true;
             return temp;
@@ -291,6 +292,17 @@ public:
         fd_.close();  // the file is finished; its lock goes, as the file is no longer ours
     }
 
+    // Whether `st` is one of this program's files still under way. A lock alone does not
+    // tell that within one program: where the file system turns flock into record locks
+    // (NFS), the program's own lock never refuses it, and a close would drop it.
+    static bool isOwnUnderWay(const struct stat& st) {
+        Unfinished& u = unfinished();
+        const SaveLock lock(u.files);
+        return std::any_of(u.temps.begin(), u.temps.end(), [&](const TempFile* temp) {
+            return SameFile(temp->identity_, st);
+        });
+    }
+
     // The files still listed, removed at once; their owners find them gone.
     static void discardAllLocked() {
         Unfinished& u = unfinished();
@@ -314,6 +326,7 @@ private:
     Folder folder_;
     std::string name_;
     Descriptor fd_;
+    struct stat identity_ {};
     bool listed_ = false;
 };
 
@@ -443,11 +456,14 @@ void RemoveKilledSavesFiles(const Folder& folder, const std::string& base,
         }
     }
     for (const std::string& name : names) {
+        struct stat st, named;
+        if (::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !IsOwnFile(st) || TempFile::isOwnUnderWay(st))
+            continue;
         const Descriptor fd(::openat(folder.get(), name.c_str(),
                                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        struct stat st, named;
         if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !IsOwnFile(st) ||
-            !TakeSaveLock(fd.get()))
+            TempFile::isOwnUnderWay(st) || !TakeSaveLock(fd.get()))
             continue;
         // Still the file locked: a living save may have put a new one under the name.
         if (::fstatat(folder.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||

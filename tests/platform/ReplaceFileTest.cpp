@@ -761,5 +761,22 @@ TEST(ReplaceFile, TheNextSaveRemovesOnlyAKilledSavesTemporaryFile) {
     }
 }
 
+// Two saves of one name under way in one program (the window saves while it yields): the
+// second never takes the first's temporary file for a killed save's.
+TEST(ReplaceFile, ASaveLeavesTheTemporaryFileOfAnotherSaveOfTheSameProgram) {
+    TempTree tree;
+    const SaveFolders folders(tree);
+    const std::string target = tree.file("out.txt", "old");
+    PosixFileSystem fs;
+    auto first = fs.replaceFile(target);
+    first->write("first\n", 6);
+    EXPECT_EQ(Save(target, "second\n"), "saved");
+    EXPECT_EQ(ContentOf(target), "second\n");
+    first->commit();
+    EXPECT_TRUE(first->notices().empty());
+    EXPECT_EQ(ContentOf(target), "first\n");
+    EXPECT_EQ(Leftovers(tree.root()), std::vector<std::string>());
+}
+
 }  // namespace
 }  // namespace tally
