@@ -251,13 +251,15 @@ public:
     }
 
     ~TempFile() {
-        fd_.close();
         Unfinished& u = unfinished();
-        const SaveLock lock(u.files);
-        if (listed_) {
-            ::unlinkat(folder_.get(), name_.c_str(), 0);
-            forgetLocked();
+        {
+            const SaveLock lock(u.files);
+            if (listed_) {
+                ::unlinkat(folder_.get(), name_.c_str(), 0);
+                forgetLocked();
+            }
         }
+        fd_.close();  // its lock last: the name is never free while it is still ours
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -600,7 +602,12 @@ void SetRightStoppedSave(const BackupPlace& place, const struct stat& file,
                          const std::string& path, int target, const CopyBuffer& buffer,
                          std::vector<std::string>& notices) {
     const std::optional<BackupRecord> record = BackupRecord::readFrom(place);
-    if (!record || record->fileDev != file.st_dev || record->fileIno != file.st_ino) return;
+    // Only a record of this very file, naming a copy apart from it under a name of the
+    // program's copies.
+    if (!record || record->fileDev != file.st_dev || record->fileIno != file.st_ino ||
+        (record->copyDev == file.st_dev && record->copyIno == file.st_ino) ||
+        !(record->name == place.whole() || record->name.starts_with(place.whole() + "-")))
+        return;
     const int dir = place.folder.get();
     const std::string recordName = place.record();
     const std::string keptPath = place.folder.pathOf(record->name);

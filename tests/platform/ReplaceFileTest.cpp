@@ -565,6 +565,16 @@ TEST(ReplaceFile, AFileNamedLikeTheProgramsCopyButNotMadeByItIsLeftAlone) {
         // The record a save writes with its copy, which makes the copy the program's.
         {"a file named like the program's record", ".out.txt.tally-backup-record",
          [](TempTree& t, const std::string& name) { t.file(name, "mine\n"); }, "state"},
+        {"a record the user wrote that names the file itself as its copy",
+         ".out.txt.tally-backup-record",
+         [](TempTree& t, const std::string& name) {
+             struct stat st;
+             ASSERT_EQ(::stat(t.path("out.txt").c_str(), &st), 0);
+             const std::string id = std::to_string(st.st_dev) + " " + std::to_string(st.st_ino);
+             t.file(name, "lorvane-tally-desk backup 1\nfile " + id + "\ncopy " + id + " " +
+                              std::to_string(st.st_size) + " 0000000000000000\nname out.txt");
+         },
+         "state"},
     };
     // Saved by rename (its only name) and rewritten in place (hard-linked).
     for (const bool hardLinked : {false, true}) {
