@@ -161,8 +161,9 @@ TEST(SaveResults, SavingTwiceOverwritesAndAnEmptyListGivesAnEmptyFile) {
     EXPECT_EQ(desk.messages.texts(), Items{"Are you sure you wish to overwrite " + tree.path("r.txt") + " ?"});
 }
 
-// A save of the file that was killed half-way left a copy of its old content: the next
-// save puts it back before saving and tells the user in a plain box, not as an error.
+// A save of the file that was killed half-way left its temporary file and a copy of its old
+// content: the next save removes the one, puts the other back before saving and tells the
+// user of each in a plain box, not as an error.
 TEST(SaveResults, TellsWhatItSetRightOfAnEarlierSaveKilledHalfWay) {
     TempTree tree;
     TestDesk desk;
