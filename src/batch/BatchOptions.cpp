@@ -17,7 +17,9 @@ namespace {
 // getopt_long's answers for the long options without a short form.
 enum LongOnly : int { kFiles = 256, kFolders, kAddFolder, kDrop, kExist, kMissing, kUnchecked, kLf, kVersion };
 
-constexpr char kShortOptions[] = "0hj:qv";
+// The leading "-" hands each operand over in its place among the options (as 1), so
+// that operands and list options fill the Files list in command-line order.
+constexpr char kShortOptions[] = "-0hj:qv";
 const option kLongOptions[] = {
     {"files", required_argument, nullptr, kFiles},
     {"folders", required_argument, nullptr, kFolders},
@@ -98,6 +100,7 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
         const int option = ::getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
         if (option == -1) break;
         switch (option) {
+        case 1: options.intake.push_back({IntakeKind::Path, optarg}); break;
         case kFiles: takeIn(IntakeKind::Files, "files"); break;
         case kFolders: takeIn(IntakeKind::Folders, "folders"); break;
         case kAddFolder: takeIn(IntakeKind::AddFolder, "add-folder"); break;
@@ -115,12 +118,17 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
         default: throw UsageError("");  // getopt has said what is wrong
         }
     }
-    if (optind < argc) throw UsageError(std::string("unexpected argument '") + argv[optind] + "'");
+    // After "--" every word is an operand.
+    for (int i = optind; i < argc; ++i) options.intake.push_back({IntakeKind::Path, argv[i]});
+    if (!options.existOut && !options.missingOut && !options.uncheckedOut) {
+        options.missingOut = kStandardStream;
+        options.defaultOutput = true;
+    }
     CheckWhole(options);
     return options;
 }
 
-std::string BatchUsageLine() { return "Usage: tally-check [OPTION]...\n"; }
+std::string BatchUsageLine() { return "Usage: tally-check [OPTION]... [PATH]...\n"; }
 
 std::string BatchHelpText() {
     return BatchUsageLine() +

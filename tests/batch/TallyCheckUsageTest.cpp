@@ -19,7 +19,7 @@ TEST(TallyCheckUsage, HelpAndVersionGoToStandardOutput) {
     for (const char* option : {"--help", "-h", "--he"}) {
         auto help = RunTallyCheck({option});
         EXPECT_EQ(help.status, 0);
-        EXPECT_EQ(help.out.rfind("Usage: tally-check [OPTION]...\n", 0), 0u);
+        EXPECT_EQ(help.out.rfind("Usage: tally-check [OPTION]... [PATH]...\n", 0), 0u);
         EXPECT_EQ(help.err, "");
     }
     auto version = RunTallyCheck({"--version"});
@@ -44,7 +44,7 @@ TEST(TallyCheckUsage, UsageErrorsTouchNothing) {
         std::string message;
         std::string stdoutTo = {};  ///< standard output redirected to this file of the tree
     } cases[] = {
-        {{}, "Usage: tally-check [OPTION]...\n"},
+        {{}, "Usage: tally-check [OPTION]... [PATH]...\n"},
         {{"--bogus", "--exist", "old.txt"}, "tally-check: unrecognized option '--bogus'\n"},
         {{"-x"}, "tally-check: invalid option -- 'x'\n"},
         {{"--f", "old.txt"},
@@ -55,8 +55,6 @@ TEST(TallyCheckUsage, UsageErrorsTouchNothing) {
         {{"--jobs=many"}, "tally-check: invalid argument 'many' for '--jobs' (1 to 1024)\n"},
         {{"--lf", "-0", "--files", "old.txt"},
          "tally-check: options '--lf' and '--null' cannot be given together\n"},
-        {{"--exist", "old.txt", "stray"}, "tally-check: unexpected argument 'stray'\n"},
-        {{"--exist", "old.txt", "--", "--help"}, "tally-check: unexpected argument '--help'\n"},
         {{"--files", "-", "--folders", "-", "--exist", "old.txt"},
          "tally-check: standard input ('-') can be read by one list option only\n"},
         // Two names for one output, whether it is there yet or not.
