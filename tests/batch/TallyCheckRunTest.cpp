@@ -169,6 +169,11 @@ const Case kCases[] = {
      "tally-check: nodir/e.txt: No such file or directory (while writing --exist)\n"
      "0 exist, 1 do not exist\n",
      "x\r\n", {}},
+    {"each output's failure is told under its own name and option",
+     {"--files", "lists/crlf.txt", "--missing", "m.txt", "--unchecked", "nodir/u.txt", "-v"}, "", 2,
+     "tally-check: nodir/u.txt: No such file or directory (while writing --unchecked)\n"
+     "2 exist, 2 do not exist\n",
+     "", {{"m.txt", "missing.txt\r\n\r\n"}, {"nodir/u.txt", std::nullopt}}},
     {"two outputs into one character device are both written into it",
      {"--files", "lists/crlf.txt", "--exist", "/dev/null", "--missing", "/dev/null"}, "", 1,
      "2 exist, 2 do not exist\n", "", {}},
