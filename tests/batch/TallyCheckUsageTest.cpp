@@ -24,7 +24,12 @@ TEST(TallyCheckUsage, HelpAndVersionGoToStandardOutput) {
     }
     auto version = RunTallyCheck({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "tally-check (Lorvane Tally Desk for Marked Path Lists) 1.0.0\n");
+    // The version, then who holds the copyright and under which licence, as GNU tools say it.
+    EXPECT_EQ(version.out,
+              "tally-check (Lorvane Tally Desk for Marked Path Lists) 1.0.0\n"
+              "Copyright (C) 2026 Quorvanta.\n"
+              "License: proprietary; all rights reserved. For the terms of use, copying and\n"
+              "distribution, contact Quorvanta <support@quorvanta.example>.\n");
     // Help that cannot be written is a failure, not a silent success.
     auto full = RunTallyCheck({"--help"}, "", "", "/dev/full");
     EXPECT_EQ(full.status, 2);
