@@ -113,6 +113,8 @@ if [ -f "$bash_completion" ] && command -v bash >/dev/null; then
     (cd "$work/complete" && bash -c '
         . "$1"; . "$2"
         complete -p tally-check | grep -q "_tally_check" || { echo "not registered"; exit 1; }
+        # compopt acts only inside a completion the shell runs itself.
+        compopt() { :; }
         complete_line() {
             COMP_LINE=$1 COMP_POINT=${#1}
             read -ra COMP_WORDS <<<"$1"
@@ -122,12 +124,29 @@ if [ -f "$bash_completion" ] && command -v bash >/dev/null; then
             echo "${COMPREPLY[*]}"
         }
         [ "$(complete_line "tally-check --nu")" = "--null" ] || { echo "--nu: $(complete_line "tally-check --nu")"; exit 1; }
+        [ "$(complete_line "tally-check --unch")" = "--unchecked=" ] ||
+            { echo "--unch: $(complete_line "tally-check --unch")"; exit 1; }
         [ "$(complete_line "tally-check --add-folder ")" = "folder" ] ||
             { echo "--add-folder: $(complete_line "tally-check --add-folder ")"; exit 1; }
+        # Operands are paths, also after "--".
+        [ "$(complete_line "tally-check fi")" = "file" ] || { echo "operand: $(complete_line "tally-check fi")"; exit 1; }
+        [ "$(complete_line "tally-check -- -")" = "" ] || { echo "after --: $(complete_line "tally-check -- -")"; exit 1; }
     ' sh "$bash_completion" "$completion") || fail "bash completion does not work"
 else
     echo "no bash-completion: completion not loaded"
 fi
+# Each shell's completion offers exactly the long options --help names.
+help_options=$("$prefix/bin/tally-check" --help | grep -o -- '--[a-z][a-z-]*' | sort -u)
+[ -n "$help_options" ] || fail "tally-check --help names no long option"
+bash_options=$(grep -v '^ *#' "$completion" | grep -o -- '--[a-z][a-z-]*' | sort -u)
+zsh_options=$(grep -v '^ *#' "$prefix/share/zsh/vendor-completions/_tally-check" | grep -o -- '--[a-z][a-z-]*' | sort -u)
+fish_options=$(grep -o -- ' -l [a-z][a-z-]*' "$prefix/share/fish/vendor_completions.d/tally-check.fish" |
+    sed 's/ -l /--/' | sort -u)
+for shell in bash zsh fish; do
+    eval "offered=\$${shell}_options"
+    [ "$offered" = "$help_options" ] ||
+        fail "$shell completion offers $(echo $offered), --help names $(echo $help_options)"
+done
 if command -v zsh >/dev/null; then
     zsh -n "$prefix/share/zsh/vendor-completions/_tally-check" || fail "zsh completion does not parse"
 fi
