@@ -17,7 +17,9 @@ namespace {
 // getopt_long's answers for the long options without a short form.
 enum LongOnly : int { kFiles = 256, kFolders, kAddFolder, kDrop, kExist, kMissing, kUnchecked, kLf, kVersion };
 
-constexpr char kShortOptions[] = "0hj:qv";
+// The leading "-" hands each operand over in its place among the options (as 1), so
+// that operands and list options fill the Files list in command-line order.
+constexpr char kShortOptions[] = "-0hj:qv";
 const option kLongOptions[] = {
     {"files", required_argument, nullptr, kFiles},
     {"folders", required_argument, nullptr, kFolders},
@@ -98,6 +100,7 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
         const int option = ::getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
         if (option == -1) break;
         switch (option) {
+        case 1: options.intake.push_back({IntakeKind::Path, optarg}); break;
         case kFiles: takeIn(IntakeKind::Files, "files"); break;
         case kFolders: takeIn(IntakeKind::Folders, "folders"); break;
         case kAddFolder: takeIn(IntakeKind::AddFolder, "add-folder"); break;
@@ -115,19 +118,25 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
         default: throw UsageError("");  // getopt has said what is wrong
         }
     }
-    if (optind < argc) throw UsageError(std::string("unexpected argument '") + argv[optind] + "'");
+    // After "--" every word is an operand.
+    for (int i = optind; i < argc; ++i) options.intake.push_back({IntakeKind::Path, argv[i]});
+    if (!options.existOut && !options.missingOut && !options.uncheckedOut) {
+        options.missingOut = kStandardStream;
+        options.defaultOutput = true;
+    }
     CheckWhole(options);
     return options;
 }
 
-std::string BatchUsageLine() { return "Usage: tally-check [OPTION]...\n"; }
+std::string BatchUsageLine() { return "Usage: tally-check [OPTION]... [PATH]...\n"; }
 
 std::string BatchHelpText() {
     return BatchUsageLine() +
            "Tell which paths of a Files list and a Folders list exist, as \"Start Checking\"\n"
            "does in " +
            kProductName +
-           ",\nand write the two result lists.\n"
+           ",\nand write the result lists. Each PATH is a Files-list path, taken as it\n"
+           "stands in its place among the options.\n"
            "\n"
            "Building the lists; these options are carried out in the order given:\n"
            "      --files=LIST      append the paths of the list file LIST to the Files\n"
@@ -139,6 +148,8 @@ std::string BatchHelpText() {
            "      --drop=PATH       take PATH in as though dropped on the Files list: a\n"
            "                          file is appended, a folder appends every file in\n"
            "                          its tree\n"
+           "A LIST may be any file but a folder: a pipe, <(...), /dev/stdin, a FIFO or a\n"
+           "device is read as it comes, as standard input is.\n"
            "\n"
            "Then every Files-list path is tested as a file and every Folders-list path\n"
            "as a folder, in list order; each lands in the Exist or the Missing list.\n"
@@ -149,6 +160,8 @@ std::string BatchHelpText() {
            "      --unchecked=OUT   write to OUT the paths the file system could not\n"
            "                          tell about (it did not answer: EIO, ENOTCONN, ...);\n"
            "                          without it they go to no output\n"
+           "Without any of these, the Missing list goes to standard output, one path a\n"
+           "line (each ended by LF; by NUL with -0).\n"
            "\n"
            "The format of every list and result, standard input and output included:\n"
            "      --lf              each path ends with LF, as find and ls print them\n"
@@ -157,7 +170,8 @@ std::string BatchHelpText() {
            "Without either, a list is read as the window reads it: a line ends at CR LF,\n"
            "CR or LF; a list without any CR is read as LF-terminated lines, and in one\n"
            "with a CR a final bare LF gives an empty last path (a hint on standard error\n"
-           "says so). A result holds one path per line, every line ended by CR LF. In\n"
+           "says so). A result file holds one path per line, every line ended by CR LF.\n"
+           "With --lf every result line ends with LF, with -0 every path with NUL. In\n"
            "every format an empty list gives an empty file. A line longer than 1 MiB is\n"
            "reported and skipped.\n"
            "\n"
@@ -167,15 +181,16 @@ std::string BatchHelpText() {
            "; default: chosen per file system)\n"
            "  -q, --quiet           print neither the summary, the hints nor the progress\n"
            "                          line\n"
-           "  -v, --verbose         add to each error where in the window's commands it\n"
-           "                          arose\n"
+           "  -v, --verbose         add to each error where in the run it arose, such as\n"
+           "                          \"while walking the folders of --add-folder\"\n"
            "  -h, --help            display this help and exit\n"
            "      --version         output version information and exit\n"
            "\n"
            "OUT is replaced only once the new file is complete. No two outputs may reach\n"
            "the same file by any name, unless it is a character device such as\n"
            "/dev/null, which gets both lists. When both lists are empty, nothing is\n"
-           "tested and no result file is written.\n"
+           "tested and no result file is written. An output that cannot be written to\n"
+           "(a closed pipe, a full disk) stops the run at once.\n"
            "\n"
            "Standard error gets one line per failure (\"tally-check: PATH: REASON\"; a\n"
            "file system that stopped answering is told of a few times per reason, then\n"
@@ -191,7 +206,10 @@ std::string BatchHelpText() {
 }
 
 std::string BatchVersionText() {
-    return std::string("tally-check (") + kProductName + ") " TALLY_VERSION "\n";
+    return std::string("tally-check (") + kProductName + ") " TALLY_VERSION "\n" +
+           "Copyright (C) 2026 Quorvanta.\n"
+           "License: proprietary; all rights reserved. For the terms of use, copying and\n"
+           "distribution, contact Quorvanta <support@quorvanta.example>.\n";
 }
 
 }  // namespace tally::batch

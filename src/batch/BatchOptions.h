@@ -16,6 +16,7 @@ enum class IntakeKind {
     Folders,    ///< --folders LIST: "Load Folder List From Text File"
     AddFolder,  ///< --add-folder DIR: "Add Folders/Subfolders To List"
     Drop,       ///< --drop PATH: PATH dropped on the Files list
+    Path,       ///< an operand: PATH appended to the Files list as it stands
 };
 
 struct IntakeStep {
@@ -36,6 +37,9 @@ struct BatchOptions {
     std::optional<std::string> missingOut;
     /// The paths the file system could not tell about; without it they go to no output.
     std::optional<std::string> uncheckedOut;
+    /// No output option was given, so the Missing list goes to standard output (missingOut
+    /// is "-"), one path a line as ls and find print them: LF-terminated unless -0.
+    bool defaultOutput = false;
     /// Of every list and result, standard input and output included (--lf, -0).
     ListFormat listFormat = ListFormat::WindowText;
     int jobs = 0;           ///< file-system questions kept in flight; 0: chosen per file system
@@ -54,8 +58,9 @@ public:
 
 /// Reads the arguments after the program's name with getopt_long: "--name value",
 /// "--name=value", any unambiguous prefix of a long name, bundled short options, "--" ends
-/// the options. Carried out left to right, so --help or --version wins over anything wrong
-/// after it. Throws UsageError.
+/// the options. Operands (PATH) are intake steps in their place among the options.
+/// Carried out left to right, so --help or --version wins over anything wrong after it.
+/// Throws UsageError.
 BatchOptions ParseBatchOptions(const std::vector<std::string>& args);
 
 /// The first line of --help, also what a bare "tally-check" prints.

@@ -9,6 +9,7 @@
 #include "batch/ExitCodes.h"
 #include "batch/OutputIdentity.h"
 #include "batch/StandardStreams.h"
+#include "check/CheckPipeline.h"
 #include "check/CheckRun.h"
 #include "check/ExistenceBatch.h"
 #include "check/ResultsWriter.h"
@@ -17,6 +18,7 @@
 #include "lists/DropIntake.h"
 #include "lists/LoadListCommands.h"
 #include "lists/TextListReader.h"
+#include "platform/FdFiles.h"
 #include "platform/DescriptorBudget.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
@@ -32,6 +34,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,6 +76,28 @@ std::string WhyNotThere(const std::string& path, bool needFolder) {
     return listed ? "" : std::strerror(why);
 }
 
+// Where in the run taking in an option is, in the words --verbose adds to its failures.
+std::string WhereOf(IntakeKind kind) {
+    switch (kind) {
+    case IntakeKind::Files: return "while reading the list of --files";
+    case IntakeKind::Folders: return "while reading the list of --folders";
+    case IntakeKind::AddFolder: return "while walking the folders of --add-folder";
+    case IntakeKind::Drop: return "while walking the files of --drop";
+    case IntakeKind::Path: break;
+    }
+    return "while checking the Files list";
+}
+
+// A list that is no regular file, opened to be read as it comes. Opening a FIFO waits for
+// its writer, as cat's does.
+std::unique_ptr<InputFile> OpenStream(const std::string& path) {
+    int fd;
+    do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw systemError(errno);
+    return std::make_unique<FdInputFile>(Descriptor(fd));
+}
+
 std::string SubjectOf(const std::string& argument, const char* streamName) {
     return argument == kStandardStream ? streamName : argument;
 }
@@ -83,71 +108,13 @@ std::string Thousands(long value) {
     return digits;
 }
 
-// The check of the streamed lists, a block at a time: the one place where the run asks
-// the engine. While the workers test one block, this thread places the block before it
-// and takes in the block after it, so the answers come out in list order, as asked one
-// at a time, and only two blocks are ever held.
-class StreamedCheck {
-public:
-    /// Told of each block's paths in list order with their answers.
-    using Place = std::function<void(std::vector<std::string>& paths, const std::vector<Presence>& answers,
-                                     const std::vector<std::exception_ptr>& failures)>;
-
-    StreamedCheck(FileSystem& fs, Place place) : batch_(fs), place_(std::move(place)) {}
-
-    /// The paths taken from now on are tested as `test` says.
-    void begin(ExistenceTest test) { test_ = test; }
-    void take(std::string_view path) {
-        Block& filling = blocks_[filling_];
-        filling.texts.emplace_back(path);
-        if (filling.texts.size() == kBlock) cycle();
-    }
-    /// Tests and places every path taken.
-    void end() {
-        if (!blocks_[filling_].texts.empty()) cycle();
-        if (!testing_) return;
-        testing_ = false;
-        batch_.finish();
-        placeAll(blocks_[1 - filling_]);
-    }
-
-private:
-    static constexpr std::size_t kBlock = 8192;
-    struct Block {
-        std::vector<std::string> texts;
-        std::vector<Presence> present;
-        std::vector<std::exception_ptr> failures;
-    };
-
-    void cycle() {
-        Block& next = blocks_[filling_];
-        if (testing_) batch_.finish();
-        batch_.start(test_, next.texts, next.present, next.failures);
-        filling_ = 1 - filling_;
-        if (testing_) placeAll(blocks_[filling_]);
-        testing_ = true;
-    }
-    void placeAll(Block& block) {
-        place_(block.texts, block.present, block.failures);
-        block.texts.clear();
-    }
-
-    // Declared before the batch, so that the batch's workers are gone before the blocks.
-    Block blocks_[2];
-    ExistenceBatch batch_;
-    Place place_;
-    ExistenceTest test_ = ExistenceTest::File;
-    int filling_ = 0;
-    bool testing_ = false;  ///< the other block is with the workers
-};
-
 // The list a list file is read into when its paths are checked as they are read: each
 // path goes straight on to the check, and nothing stays.
 class StreamedList : public PathList {
 public:
     explicit StreamedList(std::atomic<long>& taken) : taken_(taken) {}
     /// The check the paths go to from now on.
-    void attach(StreamedCheck* check) { check_ = check; }
+    void attach(CheckPipeline* check) { check_ = check; }
 
     int count() const override { return 0; }
     std::string text(int index) const override {
@@ -170,10 +137,10 @@ public:
 
 private:
     void take(std::string_view text) {
-        check_->take(text);
+        check_->take(std::string(text));
         taken_.fetch_add(1, std::memory_order_relaxed);
     }
-    StreamedCheck* check_ = nullptr;
+    CheckPipeline* check_ = nullptr;
     std::atomic<long>& taken_;
 };
 
@@ -223,38 +190,43 @@ public:
             held[i].second = list.count();
             console_.endSection(i);
         }
-        setSubject("");
+        setSubject("", "");
 
-        StreamedOutput exist(*this, options_.existOut, tags::PushButton6, checkSection + 1);
+        StreamedOutput exist(*this, options_.existOut, "--exist", checkSection + 1);
         // Two outputs into one device (a terminal) take every Exist line before the first
         // Missing one, so the Missing lines wait.
-        StreamedOutput missing(*this, options_.missingOut, tags::PushButton1, checkSection + 2,
-                               OutputsShareADevice(options_));
+        StreamedOutput missing(*this, options_.missingOut, "--missing", checkSection + 2,
+                               OutputsShareADevice(options_),
+                               options_.defaultOutput && options_.listFormat == ListFormat::WindowText
+                                   ? ListFormat::LfTerminated
+                                   : options_.listFormat);
         // The paths the file system could not tell about go to neither list: each is
         // told on standard error (a few per reason, then counted), and written to
         // --unchecked where it is given.
-        StreamedOutput uncheckedOut(*this, options_.uncheckedOut, tags::PushButton1, checkSection + 3);
+        StreamedOutput uncheckedOut(*this, options_.uncheckedOut, "--unchecked", checkSection + 3);
         Unchecked unchecked(*this, uncheckedOut);
         unchecked_ = &unchecked;
-        StreamedCheck check(fs_, [&](std::vector<std::string>& paths, const std::vector<Presence>& answers,
-                                     const std::vector<std::exception_ptr>& failures) {
-            placeBlock(paths, answers, failures, exist, missing);
-        });
-        streamedFiles_.attach(&check);
-        streamedFolders_.attach(&check);
+        ExistenceBatch batch(fs_);
         phase_ = Phase::Check;
         ErrorTrap checkTrap(tags::PushButton4, reporter_);
         checkTrap_ = &checkTrap;
         for (const bool files : {true, false}) {
             labels_ = files ? LoopLabels{108, 110, 112} : LoopLabels{120, 122, 124};
-            check.begin(files ? ExistenceTest::File : ExistenceTest::Folder);
+            checkWhere_ = files ? "while checking the Files list" : "while checking the Folders list";
+            CheckPipeline check(batch, files ? ExistenceTest::File : ExistenceTest::Folder,
+                                [&](CheckPipeline::Block& block) { placeBlock(block, exist, missing); });
+            streamedFiles_.attach(&check);
+            streamedFolders_.attach(&check);
             for (std::size_t i = 0; i < steps; ++i) {
                 const IntakeStep& step = options_.intake[i];
-                const bool toFiles = step.kind == IntakeKind::Files || step.kind == IntakeKind::Drop;
+                const bool toFiles = step.kind != IntakeKind::Folders && step.kind != IntakeKind::AddFolder;
                 if (toFiles != files) continue;
                 console_.setSection(i);
                 if (step.kind == IntakeKind::Files || step.kind == IntakeKind::Folders) {
                     takeIn(step);
+                } else if (step.kind == IntakeKind::Path) {
+                    check.take(step.argument);
+                    taken_.fetch_add(1, std::memory_order_relaxed);
                 } else {
                     const PathList& list = files ? files_ : folders_;
                     std::string path;
@@ -267,8 +239,10 @@ public:
                 console_.endSection(i);
             }
             console_.setSection(checkSection);
-            setSubject("");
+            setSubject("", "");
             check.end();
+            streamedFiles_.attach(nullptr);
+            streamedFolders_.attach(nullptr);
         }
         unchecked.flush();
         unchecked_ = nullptr;
@@ -302,23 +276,30 @@ private:
     // opened before the first answer and put in place (or dropped) at the end.
     class StreamedOutput {
     public:
-        StreamedOutput(Run& run, const std::optional<std::string>& name, const char* tag,
-                       std::size_t section, bool waits = false)
-            : run_(run), trap_(tag, run.reporter_), section_(section), waits_(waits) {
+        /// `option` names the output in --verbose lines and keeps its reports apart from
+        /// the other outputs'. Its lines end as `format` says.
+        StreamedOutput(Run& run, const std::optional<std::string>& name, const char* option,
+                       std::size_t section, bool waits = false,
+                       std::optional<ListFormat> format = std::nullopt)
+            : run_(run), trap_(option, run.reporter_), section_(section), waits_(waits) {
             if (!name) return;
             name_ = *name;
             // Its failures are reported under its name and in its place, whatever list
             // is being read when they happen.
-            run_.reporter_.reportUnder(tag, SubjectOf(name_, "standard output"), section);
+            run_.reporter_.reportUnder(option, SubjectOf(name_, "standard output"),
+                                       std::string("while writing ") + option, section);
             trap_.step(130, [&] {
                 file_ = name_ == kStandardStream ? OpenStandardOutput() : run_.fs_.replaceFile(name_);
             });
             if (file_ && !waits_) {
                 trap_.step(132, [&] {
-                    writer_.emplace(*file_, run_.options_.listFormat);
+                    writer_.emplace(*file_, format.value_or(run_.options_.listFormat));
                     good_ = true;
                 });
             }
+            // From the first line on, an output that stops taking lines (a closed pipe, a
+            // full disk) stops the run: every answer after it would be lost.
+            if (good_) run_.reporter_.stopRunOn(option, true);
         }
 
         void add(const std::string& path) {
@@ -340,11 +321,12 @@ private:
         /// output's name, and is no failure.
         void finish(bool keep) {
             if (name_.empty()) return;
+            run_.reporter_.stopRunOn(trap_.tag(), false);
             run_.messages_.setMode(ConsoleMessageBox::Mode::SaveNotices);
-            run_.setSubject(SubjectOf(name_, "standard output"));
+            run_.setSubject(SubjectOf(name_, "standard output"), std::string("while writing ") + trap_.tag());
             if (waits_ && file_ && keep) WriteResultsFile(run_.ctx_, trap_, held_, std::move(file_));
             else FinishResultsFile(run_.ctx_, trap_, writer_, file_, good_ && keep);
-            run_.setSubject("");
+            run_.setSubject("", "");
             run_.messages_.setMode(ConsoleMessageBox::Mode::Failures);
         }
 
@@ -392,36 +374,51 @@ private:
 
     // The check run's placing of the answers: its steps and labels, the result lists
     // being the outputs. Its failures name no list, as the check's never do.
-    void placeBlock(std::vector<std::string>& paths, const std::vector<Presence>& answers,
-                    const std::vector<std::exception_ptr>& failures, StreamedOutput& exist,
-                    StreamedOutput& missing) {
+    void placeBlock(CheckPipeline::Block& block, StreamedOutput& exist, StreamedOutput& missing) {
         subject_.clear();
-        for (std::size_t k = 0; k < paths.size(); ++k) {
-            const Presence answer = answers[k];
+        subject_.setWhere(checkWhere_);
+        for (std::size_t k = 0; k < block.paths.size(); ++k) {
+            const Presence answer = block.answers[k];
             if (checkTrap_->test(labels_.test, [&] {
-                    if (failures[k]) std::rethrow_exception(failures[k]);
+                    if (block.testFailures[k]) std::rethrow_exception(block.testFailures[k]);
                     return answer.isPresent();
                 })) {
-                checkTrap_->step(labels_.exist, [&] { exist.add(paths[k]); });
+                checkTrap_->step(labels_.exist, [&] { exist.add(block.paths[k]); });
             } else if (!answer.isKnown()) {
-                checkTrap_->step(labels_.missing, [&] { unchecked_->add(paths[k], answer.error()); });
+                checkTrap_->step(labels_.missing, [&] { unchecked_->add(block.paths[k], answer.error()); });
             } else {
-                checkTrap_->step(labels_.missing, [&] { missing.add(paths[k]); });
+                checkTrap_->step(labels_.missing, [&] { missing.add(block.paths[k]); });
             }
         }
-        placed_.fetch_add(static_cast<long>(paths.size()), std::memory_order_relaxed);
+        placed_.fetch_add(static_cast<long>(block.paths.size()), std::memory_order_relaxed);
         subject_.set(subjectText_);
+        subject_.setWhere(whereText_);
     }
 
     void takeIn(const IntakeStep& step) {
-        setSubject(SubjectOf(step.argument, "standard input"));
+        setSubject(SubjectOf(step.argument, "standard input"), WhereOf(step.kind));
         switch (step.kind) {
         case IntakeKind::Files:
         case IntakeKind::Folders: {
             const bool files = step.kind == IntakeKind::Files;
+            const char* const tag = files ? tags::PushButton3 : tags::PushButton12;
+            PathList& list = files ? streamedFiles_ : streamedFolders_;
             if (step.argument == kStandardStream) {
-                readStandardInput(files ? tags::PushButton3 : tags::PushButton12,
-                                  files ? streamedFiles_ : streamedFolders_);
+                readStream(tag, list, "standard input", [] { return OpenStandardInput(); });
+                break;
+            }
+            // The one message for a list that is not there is the system's, as for every
+            // other option (the window's box says "File not found").
+            struct stat st;
+            if (::stat(step.argument.c_str(), &st) != 0) {
+                fail(std::strerror(errno));
+                break;
+            }
+            // A pipe, <(...), /dev/stdin, a FIFO or a character device is read as standard
+            // input is, as it comes: the window refuses such a file because reading it may
+            // wait, which is just what a pipeline asks for here.
+            if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+                readStream(tag, list, step.argument, [&] { return OpenStream(step.argument); });
                 break;
             }
             dialog_.answerWith(step.argument);
@@ -447,24 +444,28 @@ private:
                 TakeInDrop(ctx_, {WithoutTrailingSeparators(step.argument)});
             break;
         }
+        case IntakeKind::Path: break;  // taken by the check as it stands
         }
         reporter_.flush();
     }
 
-    void setSubject(std::string subject) {
+    void setSubject(std::string subject, std::string where) {
         subjectText_ = std::move(subject);
+        whereText_ = std::move(where);
         subject_.set(subjectText_);
+        subject_.setWhere(whereText_);
     }
 
     // What the load command does with the one file its dialog chose, over a stream that
     // has no name to choose; its failures carry the command's tag and label.
-    void readStandardInput(const char* tag, PathList& list) {
+    template <class Open>
+    void readStream(const char* tag, PathList& list, const std::string& name, Open open) {
         ErrorTrap trap(tag, reporter_);
         trap.step(118, [&] {
             const ListFileSummary summary =
-                ReadTextList(*OpenStandardInput(), list, options_.listFormat,
+                ReadTextList(*open(), list, options_.listFormat,
                              [&](long line) { ReportLongLine(trap, line); });
-            hint("standard input", summary);
+            hint(name, summary);
         });
     }
 
@@ -487,9 +488,16 @@ private:
     bool refused(const std::string& path, bool needFolder) {
         const std::string why = WhyNotThere(path, needFolder);
         if (why.empty()) return false;
-        failures_.note();
-        console_.line(subject_.prefix() + why);
+        fail(why);
         return true;
+    }
+
+    // A failure of the option being taken in, found by the tool itself.
+    void fail(const std::string& why) {
+        failures_.note();
+        std::string line = subject_.prefix() + why;
+        if (options_.verbose && !subject_.where().empty()) line += " (" + subject_.where() + ")";
+        console_.line(line);
     }
 
     // Runs on the console's thread: atomics only.
@@ -510,6 +518,8 @@ private:
     Console& console_;
     Subject subject_;
     std::string subjectText_;  ///< the option being taken in, for subject_ after a check block
+    std::string whereText_;    ///< and where in the run that is
+    std::string checkWhere_;   ///< the list being checked, in words
     FailureLog failures_;
     WatchedPathList files_, folders_, exist_, missing_;
     PosixFileSystem fs_;
@@ -542,7 +552,7 @@ int RunBatch(const BatchOptions& options, Console& console) {
     try {
         static Run* const run = new Run(options, console);
         return (*run)();
-    } catch (const OutOfMemoryStop&) {
+    } catch (const RunStop&) {
     } catch (const std::bad_alloc&) {
         console.endSections();
         console.line("tally-check: Out of memory: the run stops here");

@@ -22,7 +22,7 @@ Failure CurrentFailure() {
             std::rethrow_exception(current);
     } catch (const std::bad_alloc&) {
         return Failure::OutOfMemory;
-    } catch (const OutOfMemoryStop&) {
+    } catch (const RunStop&) {
         return Failure::Stopped;
     } catch (...) {
     }
@@ -73,21 +73,23 @@ MessageAnswer ConsoleMessageBox::show(const std::string& text, const std::string
 }
 
 void ConsoleErrorReporter::report(const std::string& description, const std::string& tag,
-                                  int label) {
+                                  int /*label: the window's own*/) {
     failures_.note();
     // Every trap the stop passes through on its way out reports it again: say it once.
     const Failure failure = CurrentFailure();
-    if (failure == Failure::Stopped) throw OutOfMemoryStop{};
+    if (failure == Failure::Stopped) throw RunStop{};
     const auto place = std::find_if(places_.begin(), places_.end(),
                                     [&](const Place& p) { return p.tag == tag; });
-    std::string line = ReportLine(place == places_.end() ? subject_ : place->subject, description);
-    if (failure == Failure::OutOfMemory) line += ": the run stops here";
-    if (verbose_) line += " (" + std::string(tag) + "at line " + std::to_string(label) + ")";
-    if (failure == Failure::OutOfMemory) {
+    const Subject& subject = place == places_.end() ? subject_ : place->subject;
+    std::string line = ReportLine(subject, description);
+    const bool stops = failure == Failure::OutOfMemory || (place != places_.end() && place->stopsRun);
+    if (stops) line += ": the run stops here";
+    if (verbose_ && !subject.where().empty()) line += " (" + subject.where() + ")";
+    if (stops) {
         flush();
         console_.endSections();
         console_.line(line);
-        throw OutOfMemoryStop{};
+        throw RunStop{};
     }
     if (const RuntimeError* about = AboutOnePath(); about && !paths_.show(about->reason())) return;
     if (line == last_) {
@@ -108,9 +110,15 @@ void ConsoleErrorReporter::report(const std::string& description, const std::str
 }
 
 void ConsoleErrorReporter::reportUnder(const std::string& tag, const std::string& subject,
-                                       std::size_t section) {
+                                       const std::string& where, std::size_t section) {
     places_.push_back({tag, Subject(), section});
     places_.back().subject.set(subject);
+    places_.back().subject.setWhere(where);
+}
+
+void ConsoleErrorReporter::stopRunOn(const std::string& tag, bool stops) {
+    for (Place& place : places_)
+        if (place.tag == tag) place.stopsRun = stops;
 }
 
 bool PathFold::show(const std::string& reason) {

@@ -33,16 +33,20 @@ private:
 };
 
 /// What the tool is doing, for the diagnostics: the option argument being taken in
-/// (a list file, a folder, a dropped path, an output) or nothing.
+/// (a list file, a folder, a dropped path, an output) or nothing, and in words where in
+/// the run that is ("while reading the list of --files"), for --verbose.
 class Subject {
 public:
     void set(const std::string& subject) { subject_ = subject; }
     void clear() { subject_.clear(); }
+    void setWhere(const std::string& where) { where_ = where; }
+    const std::string& where() const { return where_; }
     /// "tally-check: " and, when there is a subject, the subject and ": ".
     std::string prefix() const;
 
 private:
     std::string subject_;
+    std::string where_;
 };
 
 /// The open and save dialog: the next show picks the name given on the command line,
@@ -121,24 +125,32 @@ private:
     std::vector<Reason> reasons_;
 };
 
-/// Raised through every trap once memory has run out, so that the run ends there instead
-/// of trying again with each remaining step (exit 2).
-struct OutOfMemoryStop {};
+/// Raised through every trap once the run cannot go on (memory has run out, an output
+/// stopped taking lines), so that the run ends there instead of trying again with each
+/// remaining step (exit 2).
+struct RunStop {};
 
 /// The trap's report as one line: "tally-check: SUBJECT: DESCRIPTION", like any other tool;
-/// `verbose` adds the tag and line label in parentheses, which say where it arose. A report
-/// repeated many times over (every line of an output that could not be opened) is shown a
-/// few times and then counted. Running out of memory is reported once and raises
-/// OutOfMemoryStop.
+/// `verbose` adds in parentheses where in the run it arose, in words ("while writing
+/// --exist"); the window's procedure names and line labels are its own. A report repeated
+/// many times over (every line of an output that could not be opened) is shown a few
+/// times and then counted. Running out of memory, and a failure under a tag that stops
+/// the run, are reported once, end in ": the run stops here", and raise RunStop.
 class ConsoleErrorReporter : public ErrorReporter {
 public:
     ConsoleErrorReporter(Console& console, const Subject& subject, FailureLog& failures,
                          bool verbose)
         : console_(console), subject_(subject), failures_(failures), verbose_(verbose) {}
     void report(const std::string& description, const std::string& tag, int label) override;
-    /// Reports under `tag` name `subject` and go to the console's `section`, whatever
-    /// else the run is doing: an output written while the lists are still read.
-    void reportUnder(const std::string& tag, const std::string& subject, std::size_t section);
+    /// Reports under `tag` name `subject`, say `where`, and go to the console's `section`,
+    /// whatever else the run is doing: an output written while the lists are still read.
+    /// Each output has a tag of its own.
+    void reportUnder(const std::string& tag, const std::string& subject, const std::string& where,
+                     std::size_t section);
+    /// Whether a failure reported under `tag` (one given to reportUnder) stops the run: an
+    /// output that has stopped taking lines (a closed pipe, a full disk) would make every
+    /// answer after it a lost one.
+    void stopRunOn(const std::string& tag, bool stops);
     /// Writes the counts of repeats and of paths left unshown, if any.
     void flush();
 
@@ -153,6 +165,7 @@ private:
         std::string tag;
         Subject subject;
         std::size_t section;
+        bool stopsRun = false;
     };
     std::vector<Place> places_;
     std::string last_;

@@ -3,6 +3,7 @@
 #include "app/CommandContext.h"
 #include "app/ErrorTags.h"
 #include "app/ErrorTrap.h"
+#include "check/CheckPipeline.h"
 #include "check/ExistenceBatch.h"
 #include "platform/MessageBox.h"
 #include "platform/MousePointer.h"
@@ -17,19 +18,6 @@
 
 namespace tally {
 namespace {
-
-// Paths are read and tested a block at a time, so the tests can run on several threads,
-// and then placed one by one in list order. Nothing yields during the run, and placing
-// only appends to the result lists, so reading a block ahead gives the same texts as
-// reading each one in its turn.
-constexpr int kBlock = 8192;
-
-struct Block {
-    std::vector<std::string> texts;
-    std::vector<std::exception_ptr> readFailures;
-    std::vector<Presence> present;
-    std::vector<std::exception_ptr> testFailures;
-};
 
 // The paths of a run that the file system could not tell about (listed as missing), for
 // the one report at the run's end.
@@ -54,72 +42,46 @@ RuntimeError UnansweredReport(const UnansweredPaths& unanswered) {
                             std::strerror(unanswered.firstError) + "\": " + unanswered.first);
 }
 
-// Reads entries first..last. A failing read is kept and raised again when that entry's
-// turn comes, so the trap reports it with its own label and in its own place.
-void readBlock(const PathList& list, int first, int last, Block& block) {
-    const auto size = static_cast<std::size_t>(last - first + 1);
-    block.texts.assign(size, std::string());
-    block.readFailures.assign(size, nullptr);
-    for (std::size_t k = 0; k < size; ++k) {
-        try {
-            block.texts[k] = list.text(first + static_cast<int>(k));
-        } catch (...) {
-            block.readFailures[k] = std::current_exception();
-        }
-    }
-}
-
 // Steps (read, test, add to Exist, add to Missing) carry the labels of one list's loop.
 struct LoopLabels {
     int read, test, exist, missing;
 };
 
-// While the other threads test one block, this thread places the block before it and
-// reads the block after it; it then joins in on what is left of the testing.
+// Paths are read and tested a block at a time, so the tests can run on several threads,
+// and then placed one by one in list order. Nothing yields during the run, and placing
+// only appends to the result lists, so reading a block ahead gives the same texts as
+// reading each one in its turn. A failing read is kept and raised again when that
+// entry's turn comes, so the trap reports it with its own label and in its own place.
 void checkList(CommandContext& ctx, ErrorTrap& trap, ExistenceBatch& batch, PathList& list,
                int count, ExistenceTest test, LoopLabels labels, UnansweredPaths& unanswered) {
-    const auto place = [&](Block& block) {
-        for (std::size_t k = 0; k < block.texts.size(); ++k) {
+    CheckPipeline pipeline(batch, test, [&](CheckPipeline::Block& block) {
+        for (std::size_t k = 0; k < block.paths.size(); ++k) {
             trap.step(labels.read, [&] {
                 if (block.readFailures[k]) std::rethrow_exception(block.readFailures[k]);
             });
-            const Presence answer = block.present[k];
+            const Presence answer = block.answers[k];
             if (trap.test(labels.test, [&] {
                     if (block.testFailures[k]) std::rethrow_exception(block.testFailures[k]);
                     return answer.isPresent();
                 })) {
-                trap.step(labels.exist, [&] { ctx.exist.append(std::move(block.texts[k])); });
+                trap.step(labels.exist, [&] { ctx.exist.append(std::move(block.paths[k])); });
             } else {
-                if (!answer.isKnown()) unanswered.note(block.texts[k], answer.error());
-                trap.step(labels.missing, [&] { ctx.missing.append(std::move(block.texts[k])); });
+                if (!answer.isKnown()) unanswered.note(block.paths[k], answer.error());
+                trap.step(labels.missing, [&] { ctx.missing.append(std::move(block.paths[k])); });
             }
         }
-    };
-    Block blocks[2];
-    // Whatever ends the loop (out of memory passes through every trap) stops the batch
-    // before the blocks its threads work on go.
-    struct StopBatch {
-        ExistenceBatch& batch;
-        ~StopBatch() { batch.cancel(); }
-    } stopBatch{batch};
-    Block* tested = nullptr;  // being tested, not yet placed
-    for (int first = 1, last = 0; last < count; first = last + 1) {
-        last = count - first < kBlock ? count : first + kBlock - 1;
-        Block& next = &blocks[0] == tested ? blocks[1] : blocks[0];
-        readBlock(list, first, last, next);
-        if (tested) {
-            batch.finish();
-            batch.start(test, next.texts, next.present, next.testFailures);
-            place(*tested);
-        } else {
-            batch.start(test, next.texts, next.present, next.testFailures);
+    });
+    for (int index = 1; index <= count; ++index) {
+        std::string path;
+        std::exception_ptr failure;
+        try {
+            path = list.text(index);
+        } catch (...) {
+            failure = std::current_exception();
         }
-        tested = &next;
+        pipeline.take(std::move(path), std::move(failure));
     }
-    if (tested) {
-        batch.finish();
-        place(*tested);
-    }
+    pipeline.end();
 }
 
 }  // namespace

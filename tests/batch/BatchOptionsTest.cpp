@@ -15,11 +15,18 @@ TEST(BatchOptions, ReadsIntakeInOrderAndTheOutputs) {
         std::optional<std::string> exist, missing;
         bool quiet;
     } cases[] = {
-        {{}, {}, {}, {}, false},
+        // Without an output option the Missing list goes to standard output.
+        {{}, {}, {}, "-", false},
         {{"--files", "a.txt", "--folders=b.txt", "--add-folder", "dir", "--drop=x", "--files", "-"},
          {{IntakeKind::Files, "a.txt"}, {IntakeKind::Folders, "b.txt"},
           {IntakeKind::AddFolder, "dir"}, {IntakeKind::Drop, "x"}, {IntakeKind::Files, "-"}},
-         {}, {}, false},
+         {}, "-", false},
+        // Operands are paths in their place among the options; after "--" every word is.
+        {{"a", "--files", "l.txt", "-", "--", "--help", "", "-q"},
+         {{IntakeKind::Path, "a"}, {IntakeKind::Files, "l.txt"}, {IntakeKind::Path, "-"},
+          {IntakeKind::Path, "--help"}, {IntakeKind::Path, ""}, {IntakeKind::Path, "-q"}},
+         {}, "-", false},
+        {{"--exist=e", "x"}, {{IntakeKind::Path, "x"}}, "e", {}, false},
         {{"--drop", "b", "--drop", "a", "--exist", "-", "--missing=m.txt", "--quiet"},
          {{IntakeKind::Drop, "b"}, {IntakeKind::Drop, "a"}}, "-", "m.txt", true},
         // Unambiguous prefixes, values that look like options, "=" inside a value.
@@ -27,8 +34,8 @@ TEST(BatchOptions, ReadsIntakeInOrderAndTheOutputs) {
          {{IntakeKind::Files, "--quiet"}, {IntakeKind::Folders, "a=b"},
           {IntakeKind::AddFolder, "x"}},
          "e", "m", true},
-        {{"--files", "a", "--"}, {{IntakeKind::Files, "a"}}, {}, {}, false},
-        {{"-q", "--files", " spaced name "}, {{IntakeKind::Files, " spaced name "}}, {}, {}, true},
+        {{"--files", "a", "--"}, {{IntakeKind::Files, "a"}}, {}, "-", false},
+        {{"-q", "--files", " spaced name "}, {{IntakeKind::Files, " spaced name "}}, {}, "-", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -37,6 +44,8 @@ TEST(BatchOptions, ReadsIntakeInOrderAndTheOutputs) {
         EXPECT_EQ(options.existOut, c.exist);
         EXPECT_EQ(options.missingOut, c.missing);
         EXPECT_EQ(options.quiet, c.quiet);
+        // No case here names --missing=- itself.
+        EXPECT_EQ(options.defaultOutput, !c.exist && c.missing == "-");
         EXPECT_FALSE(options.help || options.version);
     }
 }
@@ -85,10 +94,6 @@ TEST(BatchOptions, RefusesWhatItCannotCarryOut) {
         {{"--ver"}, ""},
         {{"--files"}, ""},
         {{"--quiet=yes"}, ""},
-        {{"list.txt"}, "unexpected argument 'list.txt'"},
-        {{"-"}, "unexpected argument '-'"},
-        {{"--", "list.txt"}, "unexpected argument 'list.txt'"},
-        {{"--", "--help"}, "unexpected argument '--help'"},
         {{"--drop="}, "option '--drop' requires a non-empty argument"},
         {{"--add-folder", ""}, "option '--add-folder' requires a non-empty argument"},
         {{"--exist", "a", "--exist", "b"}, "option '--exist' given more than once"},
@@ -122,7 +127,7 @@ TEST(BatchOptions, HelpNamesEveryOption) {
     const std::string help = BatchHelpText();
     for (const char* name :
          {"--files=LIST", "--folders=LIST", "--add-folder=DIR", "--drop=PATH", "--exist=OUT",
-          "--missing=OUT", "--lf", "-0, --null", "-j, --jobs=N", "-q, --quiet", "-v, --verbose",
+          "--missing=OUT", "--unchecked=OUT", "--lf", "-0, --null", "-j, --jobs=N", "-q, --quiet", "-v, --verbose",
           "-h, --help", "--version"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(help.find(name), std::string::npos);

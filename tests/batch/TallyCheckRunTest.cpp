@@ -49,7 +49,6 @@ const char* const kFolders[] = {"empty"};
 constexpr const char* kLfHint =
     "tally-check: lists/mixed.txt: ends in a bare LF, so its last path is empty; use --lf for "
     "LF-terminated lists\n";
-constexpr const char* kSaveTag6 = "in Lorvane_Tally_Desk_Marked2021/08/31.Form1.PushButton6_Click ";
 
 struct Case {
     const char* name;
@@ -92,8 +91,8 @@ const Case kCases[] = {
      {"--folders", "nolist.txt", "--files", "lists/mixed.txt", "--folders", "nolist2.txt",
       "--drop", "nodrop", "--missing", "-"},
      "", 2,
-     "tally-check: nolist.txt: File not found\n" + std::string(kLfHint) +
-         "tally-check: nolist2.txt: File not found\n"
+     "tally-check: nolist.txt: No such file or directory\n" + std::string(kLfHint) +
+         "tally-check: nolist2.txt: No such file or directory\n"
          "tally-check: nodrop: No such file or directory\n2 exist, 1 do not exist\n",
      "\r\n", {}},
     {"a list that is also an output is read to its end before it is replaced",
@@ -141,7 +140,7 @@ const Case kCases[] = {
      {"--files", "nolist.txt", "--files", "lists/present.txt", "--folders", "dir",
       "--exist", "e.txt", "--missing", "m.txt"},
      "", 2,
-     "tally-check: nolist.txt: File not found\n"
+     "tally-check: nolist.txt: No such file or directory\n"
      "tally-check: dir: Is a directory\n"
      "2 exist, 0 do not exist\n",
      "", {{"e.txt", "a.txt\r\nb c.txt\r\n"}, {"m.txt", ""}}},
@@ -167,11 +166,15 @@ const Case kCases[] = {
      "", {{"nodir/e.txt", std::nullopt}, {"m.txt", "missing.txt\r\n\r\n"}}},
     {"verbose errors say where in the window's commands they arose",
      {"--files", "dir", "--files=-", "--exist", "nodir/e.txt", "--missing", "-", "-v"}, "x\r\n", 2,
-     "tally-check: dir: Is a directory (in Lorvane_Tally_Desk_Marked2021/08/31.Form1."
-     "PushButton3_Click at line 118)\n"
-     "tally-check: nodir/e.txt: No such file or directory (" + std::string(kSaveTag6) +
-         "at line 130)\n0 exist, 1 do not exist\n",
+     "tally-check: dir: Is a directory (while reading the list of --files)\n"
+     "tally-check: nodir/e.txt: No such file or directory (while writing --exist)\n"
+     "0 exist, 1 do not exist\n",
      "x\r\n", {}},
+    {"each output's failure is told under its own name and option",
+     {"--files", "lists/crlf.txt", "--missing", "m.txt", "--unchecked", "nodir/u.txt", "-v"}, "", 2,
+     "tally-check: nodir/u.txt: No such file or directory (while writing --unchecked)\n"
+     "2 exist, 2 do not exist\n",
+     "", {{"m.txt", "missing.txt\r\n\r\n"}, {"nodir/u.txt", std::nullopt}}},
     {"two outputs into one character device are both written into it",
      {"--files", "lists/crlf.txt", "--exist", "/dev/null", "--missing", "/dev/null"}, "", 1,
      "2 exist, 2 do not exist\n", "", {}},
@@ -405,8 +408,8 @@ TEST(TallyCheckRun, ALineLongerThanAnyPathIsReportedAndSkipped) {
                                        false, 64ul << 20);
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.err,
-              "tally-check: standard input: Line 2 is longer than 1 MiB: skipped (in "
-              "Lorvane_Tally_Desk_Marked2021/08/31.Form1.PushButton3_Click at line 118)\n"
+              "tally-check: standard input: Line 2 is longer than 1 MiB: skipped (while "
+              "reading the list of --files)\n"
               "1 exist, 1 do not exist\n");
     EXPECT_EQ(outcome.out, "none\r\n");
 }

@@ -19,12 +19,17 @@ TEST(TallyCheckUsage, HelpAndVersionGoToStandardOutput) {
     for (const char* option : {"--help", "-h", "--he"}) {
         auto help = RunTallyCheck({option});
         EXPECT_EQ(help.status, 0);
-        EXPECT_EQ(help.out.rfind("Usage: tally-check [OPTION]...\n", 0), 0u);
+        EXPECT_EQ(help.out.rfind("Usage: tally-check [OPTION]... [PATH]...\n", 0), 0u);
         EXPECT_EQ(help.err, "");
     }
     auto version = RunTallyCheck({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "tally-check (Lorvane Tally Desk for Marked Path Lists) 1.0.0\n");
+    // The version, then who holds the copyright and under which licence, as GNU tools say it.
+    EXPECT_EQ(version.out,
+              "tally-check (Lorvane Tally Desk for Marked Path Lists) 1.0.0\n"
+              "Copyright (C) 2026 Quorvanta.\n"
+              "License: proprietary; all rights reserved. For the terms of use, copying and\n"
+              "distribution, contact Quorvanta <support@quorvanta.example>.\n");
     // Help that cannot be written is a failure, not a silent success.
     auto full = RunTallyCheck({"--help"}, "", "", "/dev/full");
     EXPECT_EQ(full.status, 2);
@@ -44,7 +49,7 @@ TEST(TallyCheckUsage, UsageErrorsTouchNothing) {
         std::string message;
         std::string stdoutTo = {};  ///< standard output redirected to this file of the tree
     } cases[] = {
-        {{}, "Usage: tally-check [OPTION]...\n"},
+        {{}, "Usage: tally-check [OPTION]... [PATH]...\n"},
         {{"--bogus", "--exist", "old.txt"}, "tally-check: unrecognized option '--bogus'\n"},
         {{"-x"}, "tally-check: invalid option -- 'x'\n"},
         {{"--f", "old.txt"},
@@ -55,8 +60,6 @@ TEST(TallyCheckUsage, UsageErrorsTouchNothing) {
         {{"--jobs=many"}, "tally-check: invalid argument 'many' for '--jobs' (1 to 1024)\n"},
         {{"--lf", "-0", "--files", "old.txt"},
          "tally-check: options '--lf' and '--null' cannot be given together\n"},
-        {{"--exist", "old.txt", "stray"}, "tally-check: unexpected argument 'stray'\n"},
-        {{"--exist", "old.txt", "--", "--help"}, "tally-check: unexpected argument '--help'\n"},
         {{"--files", "-", "--folders", "-", "--exist", "old.txt"},
          "tally-check: standard input ('-') can be read by one list option only\n"},
         // Two names for one output, whether it is there yet or not.

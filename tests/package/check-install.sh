@@ -2,8 +2,9 @@
 # Installs the program into a temporary root and runs tally-check from there.
 #
 #   check-install.sh tree BUILD   cmake --install into a temporary prefix
-#   check-install.sh deb BUILD    cpack a Debian package and unpack it (dpkg -x) into a
-#                                 temporary root, as dpkg would install it
+#   check-install.sh deb BUILD    cpack the two Debian packages (tally-check and
+#                                 lorvane-tally-desk), examine each, and unpack both
+#                                 (dpkg -x) into a temporary root, as dpkg would install them
 #
 # Exit status 77 means a tool is missing and the check was skipped.
 set -eu
@@ -29,26 +30,42 @@ deb)
         command -v $tool >/dev/null || { echo "no $tool: skipped"; exit 77; }
     done
     (cd "$work" && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >/dev/null) ||
-        fail "cpack could not make the package"
+        fail "cpack could not make the packages"
+    set -- "$work"/out/tally-check_*.deb
+    [ -f "$1" ] || fail "no tally-check package in $work/out"
+    check_deb=$1
     set -- "$work"/out/lorvane-tally-desk_*.deb
-    [ -f "$1" ] || fail "no package in $work/out"
-    deb=$1
-    echo "package: $(basename "$deb")"
-    depends=$(dpkg-deb -f "$deb" Depends)
-    echo "Depends: $depends"
-    for lib in libqt6core6 libqt6gui6 libqt6widgets6 libc6; do
-        echo "$depends" | grep -q "$lib" || fail "Depends does not name $lib"
+    [ -f "$1" ] || fail "no lorvane-tally-desk package in $work/out"
+    desk_deb=$1
+    [ "$(ls "$work"/out/*.deb | wc -l)" -eq 2 ] || fail "more packages than two: $(ls "$work"/out/*.deb)"
+    for deb in "$check_deb" "$desk_deb"; do
+        echo "package: $(basename "$deb")"
+        echo "Depends: $(dpkg-deb -f "$deb" Depends)"
+        echo "$(dpkg-deb -f "$deb" Depends)" | grep -q libc6 || fail "$(basename "$deb"): Depends does not name libc6"
+        # Everything belongs to root, as dpkg will install it.
+        dpkg-deb -c "$deb" | awk '$2 != "root/root" { bad = 1; print } END { exit bad }' ||
+            fail "$(basename "$deb"): files not owned by root"
     done
-    recommends=$(dpkg-deb -f "$deb" Recommends)
-    for package in fonts-liberation qt6-wayland; do
-        echo "$recommends" | grep -q "$package" || fail "Recommends does not name $package"
+    [ "$(dpkg-deb -f "$check_deb" Package)" = tally-check ] || fail "wrong name of the tally-check package"
+    [ "$(dpkg-deb -f "$desk_deb" Package)" = lorvane-tally-desk ] || fail "wrong name of the window's package"
+    # The command alone on a server: no Qt, no X, and nothing of the window.
+    ! dpkg-deb -f "$check_deb" Depends Recommends | grep -Ei 'qt|x11|xcb|libgl|font' ||
+        fail "tally-check pulls in the window's libraries"
+    ! dpkg-deb -c "$check_deb" | grep -E 'lorvane-tally-desk($|[./])' | grep -v '/doc/' ||
+        fail "tally-check holds files of the window"
+    ! dpkg-deb -c "$desk_deb" | grep -E 'tally-check($|[./])' | grep -v '/doc/lorvane' ||
+        fail "the window's package holds files of tally-check"
+    depends=$(dpkg-deb -f "$desk_deb" Depends)
+    for lib in libqt6core6 libqt6gui6 libqt6widgets6; do
+        echo "$depends" | grep -q "$lib" || fail "the window's Depends does not name $lib"
     done
-    [ "$(dpkg-deb -f "$deb" Package)" = lorvane-tally-desk ] || fail "wrong package name"
-    # Everything belongs to root, as dpkg will install it.
-    dpkg-deb -c "$deb" | awk '$2 != "root/root" { bad = 1; print } END { exit bad }' ||
-        fail "files not owned by root"
+    recommends=$(dpkg-deb -f "$desk_deb" Recommends)
+    for package in tally-check fonts-liberation qt6-wayland; do
+        echo "$recommends" | grep -q "$package" || fail "the window's Recommends does not name $package"
+    done
     prefix=$work/root/usr
-    dpkg -x "$deb" "$work/root"
+    dpkg -x "$check_deb" "$work/root"
+    dpkg -x "$desk_deb" "$work/root"
     ;;
 *)
     fail "unknown mode $mode"
@@ -113,6 +130,8 @@ if [ -f "$bash_completion" ] && command -v bash >/dev/null; then
     (cd "$work/complete" && bash -c '
         . "$1"; . "$2"
         complete -p tally-check | grep -q "_tally_check" || { echo "not registered"; exit 1; }
+        # compopt acts only inside a completion the shell runs itself.
+        compopt() { :; }
         complete_line() {
             COMP_LINE=$1 COMP_POINT=${#1}
             read -ra COMP_WORDS <<<"$1"
@@ -122,12 +141,29 @@ if [ -f "$bash_completion" ] && command -v bash >/dev/null; then
             echo "${COMPREPLY[*]}"
         }
         [ "$(complete_line "tally-check --nu")" = "--null" ] || { echo "--nu: $(complete_line "tally-check --nu")"; exit 1; }
+        [ "$(complete_line "tally-check --unch")" = "--unchecked=" ] ||
+            { echo "--unch: $(complete_line "tally-check --unch")"; exit 1; }
         [ "$(complete_line "tally-check --add-folder ")" = "folder" ] ||
             { echo "--add-folder: $(complete_line "tally-check --add-folder ")"; exit 1; }
+        # Operands are paths, also after "--".
+        [ "$(complete_line "tally-check fi")" = "file" ] || { echo "operand: $(complete_line "tally-check fi")"; exit 1; }
+        [ "$(complete_line "tally-check -- -")" = "" ] || { echo "after --: $(complete_line "tally-check -- -")"; exit 1; }
     ' sh "$bash_completion" "$completion") || fail "bash completion does not work"
 else
     echo "no bash-completion: completion not loaded"
 fi
+# Each shell's completion offers exactly the long options --help names.
+help_options=$("$prefix/bin/tally-check" --help | grep -o -- '--[a-z][a-z-]*' | sort -u)
+[ -n "$help_options" ] || fail "tally-check --help names no long option"
+bash_options=$(grep -v '^ *#' "$completion" | grep -o -- '--[a-z][a-z-]*' | sort -u)
+zsh_options=$(grep -v '^ *#' "$prefix/share/zsh/vendor-completions/_tally-check" | grep -o -- '--[a-z][a-z-]*' | sort -u)
+fish_options=$(grep -o -- ' -l [a-z][a-z-]*' "$prefix/share/fish/vendor_completions.d/tally-check.fish" |
+    sed 's/ -l /--/' | sort -u)
+for shell in bash zsh fish; do
+    eval "offered=\$${shell}_options"
+    [ "$offered" = "$help_options" ] ||
+        fail "$shell completion offers $(echo $offered), --help names $(echo $help_options)"
+done
 if command -v zsh >/dev/null; then
     zsh -n "$prefix/share/zsh/vendor-completions/_tally-check" || fail "zsh completion does not parse"
 fi
@@ -135,30 +171,44 @@ if command -v fish >/dev/null; then
     fish -n "$prefix/share/fish/vendor_completions.d/tally-check.fish" || fail "fish completion does not parse"
 fi
 
-# The copyright file in the machine-readable format; the package alone carries its changelog,
-# compressed without a name or time stamp, and its lintian overrides.
-doc=$prefix/share/doc/lorvane-tally-desk
-head -n1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
-    fail "copyright file missing or not in the machine-readable format"
-overrides=$prefix/share/lintian/overrides/lorvane-tally-desk
-if [ "$mode" = tree ]; then
-    [ ! -e "$doc/changelog.Debian.gz" ] && [ ! -e "$overrides" ] ||
-        fail "a plain install holds the package's own files"
-else
-    [ -f "$overrides" ] || fail "no lintian overrides in the package"
+# Each package's copyright file in the machine-readable format; the packages alone carry
+# their changelogs, compressed without a name or time stamp, and their lintian overrides.
+for package in tally-check lorvane-tally-desk; do
+    doc=$prefix/share/doc/$package
+    head -n1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+        fail "$package: copyright file missing or not in the machine-readable format"
+    overrides=$prefix/share/lintian/overrides/$package
+    if [ "$mode" = tree ]; then
+        [ ! -e "$doc/changelog.Debian.gz" ] && [ ! -e "$overrides" ] ||
+            fail "a plain install holds the package's own files"
+        continue
+    fi
+    [ -f "$overrides" ] || fail "no lintian overrides in $package"
     [ "$(od -An -tx1 -j3 -N5 "$doc/changelog.Debian.gz" | tr -d ' ')" = 0000000000 ] ||
-        fail "changelog.Debian.gz missing, or compressed with a name or time stamp"
-    changelog_version=$(gzip -dc "$doc/changelog.Debian.gz" | sed -n '1s/^[^ ]* (\([^)]*\)).*/\1/p')
-    [ "$(dpkg-deb -f "$deb" Version)" = "$changelog_version" ] ||
-        fail "package version $(dpkg-deb -f "$deb" Version), changelog $changelog_version"
+        fail "$package: changelog.Debian.gz missing, or compressed with a name or time stamp"
+done
+if [ "$mode" = deb ]; then
+    changelog_version=$(gzip -dc "$prefix/share/doc/tally-check/changelog.Debian.gz" |
+        sed -n '1s/^[^ ]* (\([^)]*\)).*/\1/p')
+    for deb in "$check_deb" "$desk_deb"; do
+        [ "$(dpkg-deb -f "$deb" Version)" = "$changelog_version" ] ||
+            fail "$(basename "$deb"): version $(dpkg-deb -f "$deb" Version), changelog $changelog_version"
+    done
+    # Both executables carry Debian's hardening: relro, bind now and the stack protector.
+    # Fortification shows only where a call can be fortified; lintian's info tag
+    # hardening-no-fortify-functions below tells one that was left plain.
+    for program in "$prefix/bin/tally-check" "$app/lorvane-tally-desk"; do
+        readelf -lW "$program" | grep -q GNU_RELRO || fail "$program: no relro"
+        readelf -dW "$program" | grep -Eq 'BIND_NOW|FLAGS.*NOW' || fail "$program: not bound now"
+        readelf -sW --dyn-syms "$program" | grep -q __stack_chk_fail || fail "$program: no stack protector"
+    done
     if command -v lintian >/dev/null; then
-        # Errors fail; other findings are shown. Lintian's own note about running as root
-        # is no finding.
-        lintian --fail-on error "$deb" >"$work/lintian.txt" 2>&1 ||
-            { cat "$work/lintian.txt" >&2; fail "lintian finds errors"; }
+        # Clean at the info level. Lintian's own note about running as root is no finding.
+        lintian --display-info --fail-on error,warning,info "$check_deb" "$desk_deb" >"$work/lintian.txt" 2>&1 ||
+            { cat "$work/lintian.txt" >&2; fail "lintian has findings"; }
         grep -v '^running with root privileges' "$work/lintian.txt" || true
     else
-        echo "no lintian: package not examined"
+        echo "no lintian: packages not examined"
     fi
 fi
 
