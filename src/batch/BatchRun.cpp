@@ -18,7 +18,7 @@
 #include "lists/LoadListCommands.h"
 #include "lists/TextListReader.h"
 #include "platform/DescriptorBudget.h"
-#include "platform/FileSystem.h"
+#include "platform/PosixFileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/MousePointer.h"
 #include "platform/RuntimeError.h"

@@ -1,5 +1,5 @@
 #include "check/ExistenceTests.h"
-#include "platform/FileSystem.h"
+#include "platform/PosixFileSystem.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
