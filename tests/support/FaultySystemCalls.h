@@ -65,6 +65,11 @@ public:
             if (kind == call) paths.push_back(path);
         return paths;
     }
+    /// How many calls a fault answered.
+    int hits() const {
+        const std::lock_guard lock(mutex_);
+        return hits_;
+    }
     /// Descriptors opened here and not closed.
     std::size_t openDescriptors() const {
         const std::lock_guard lock(mutex_);
@@ -182,6 +187,7 @@ private:
                 continue;
             }
             if (f.times > 0) --f.times;
+            ++hits_;
             return f.error;
         }
         return 0;
@@ -192,6 +198,7 @@ private:
     std::vector<Fault> faults_;
     std::map<int, std::string> paths_;  // descriptors opened here, by the path they hold
     mutable int counts_[8] = {};
+    int hits_ = 0;
     std::vector<std::pair<SystemCall, std::string>> byPath_;
 };
 
