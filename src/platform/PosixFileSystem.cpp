@@ -38,6 +38,15 @@ bool IsRootPath(const std::string& path) {
 Presence PosixFileSystem::presence(const std::string& path, bool folder) {
     if (hasNul(path)) return Presence::absent();
     if (folder) {
+        // "PATH/" resolves only to a folder (links followed), so the lookup alone answers,
+        // without reading and copying the attributes; "" and a path at the length limit
+        // are asked as they are.
+        if (!path.empty() && path.size() + 1 < PATH_MAX) {
+            const std::string withSlash = path.back() == '/' ? path : path + '/';
+            if (Uninterrupted([&] { return calls_.access(AT_FDCWD, withSlash.c_str()); }) == 0)
+                return Presence::present();
+            return Presence::failed(errno);
+        }
         struct stat st;
         if (Uninterrupted([&] { return calls_.stat(AT_FDCWD, path.c_str(), st, 0); }) != 0)
             return Presence::failed(errno);

@@ -84,11 +84,11 @@ std::vector<FolderEntry> ReadEntries(SystemCalls& calls, int fd, bool withFiles)
             }
         }
         if (entry.isLink && entry.error == 0) {
-            struct stat st;
-            if (Uninterrupted([&] { return calls.stat(fd, entry.name.c_str(), st, 0); }) == 0)
-                entry.isDirectory = S_ISDIR(st.st_mode);
-            else
-                failed();
+            // "NAME/" resolves only to a folder: the lookup alone says whether the link
+            // leads to one.
+            const std::string withSlash = entry.name + '/';
+            if (Uninterrupted([&] { return calls.access(fd, withSlash.c_str()); }) == 0) entry.isDirectory = true;
+            else failed();
         }
     });
     if (!withFiles && !asked.empty())

@@ -60,8 +60,8 @@ TEST(ExistenceTests, AQuestionThatCouldNotBeAnsweredIsNoNo) {
         bool folder;
     } cases[] = {
         {SystemCall::Access, EIO, false},    {SystemCall::Access, ENOTCONN, false},
-        {SystemCall::Access, ENOMEM, false}, {SystemCall::Stat, EIO, true},
-        {SystemCall::Stat, ESTALE, true},    {SystemCall::Stat, ENOMEM, true},
+        {SystemCall::Access, ENOMEM, false}, {SystemCall::Access, EIO, true},
+        {SystemCall::Access, ESTALE, true},  {SystemCall::Access, ENOMEM, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);

@@ -248,7 +248,7 @@ TEST(FilesOfFolder, AnEntryThatCannotBeToldIsKeptApartAndTheRestAreFound) {
         const char* name;
         int error;
     } cases[] = {
-        {"the link's target", SystemCall::Stat, "nas", ENOTCONN},
+        {"the link's target", SystemCall::Access, "nas", ENOTCONN},
         {"the probe's open", SystemCall::Open, "b.txt", EIO},
         {"the probe's stat", SystemCall::Stat, "b.txt", EIO},
         {"out of memory", SystemCall::Open, "b.txt", ENOMEM},

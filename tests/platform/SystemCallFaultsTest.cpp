@@ -154,7 +154,9 @@ TEST(SystemCallFaults, ALinkIntoADeadShareIsReportedByItsOwnPath) {
         const auto desk = [&] {
             auto made = std::make_unique<InFlightDesk>(inFlight);
             made->fs.systemAttribute = false;
-            made->fs.calls.fail(SystemCall::Stat, nas, ENOTCONN);
+            // A share that no longer answers fails every question about its mount point.
+            for (const SystemCall call : {SystemCall::Stat, SystemCall::Access, SystemCall::Open})
+                made->fs.calls.fail(call, nas, ENOTCONN);
             return made;
         };
         const std::string report = "Transport endpoint is not connected: " + nas + " | ";
