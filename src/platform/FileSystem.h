@@ -104,9 +104,33 @@ public:
     void keep(std::string_view folder, Entry entry);
     /// Gives up a claim without keeping anything: the next to want the folder opens it.
     void pass(std::string_view folder);
-    /// Lets go of every folder, and of the descriptors they held in the budget.
+    /// Lets go of every folder, and of the descriptors they held in the budget. The witness
+    /// stays: a share that is gone by the next batch is found out against it.
     void clear();
     ~OpenFolders() { clear(); }
+
+    /// A folder the batch saw answer, and what it was (device and inode), so that a "no"
+    /// from a share can be confirmed against it afterwards: a share that has gone away
+    /// answers "no" for everything, and its mount point's own folder shows through.
+    struct Witness {
+        std::string path;
+        unsigned long long device = 0, inode = 0;
+    };
+    /// True until a witness is set: the first folder opened sets it.
+    bool wantsWitness() const {
+        const std::lock_guard lock(mutex_);
+        return !witnessSet_;
+    }
+    void setWitness(Witness witness) {
+        const std::lock_guard lock(mutex_);
+        if (!witnessSet_) witness_ = std::move(witness);
+        witnessSet_ = true;
+    }
+    bool witness(Witness& witness) const {
+        const std::lock_guard lock(mutex_);
+        if (witnessSet_) witness = witness_;
+        return witnessSet_;
+    }
 
 private:
     struct TextHash {
@@ -117,6 +141,8 @@ private:
     std::condition_variable answered_;
     std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> folders_;
     std::unordered_set<std::string, TextHash, std::equal_to<>> opening_;
+    Witness witness_;
+    bool witnessSet_ = false;
 };
 
 /// What FileSystem::listFolder is asked.
@@ -194,6 +220,12 @@ public:
     /// one, and each name looked up in it, with the answers the whole paths would give.
     virtual void testInFolder(bool folders, const std::string& folder, const std::string* paths,
                               std::size_t count, Presence* answers, OpenFolders& kept) = 0;
+    /// Whether the "no" answers of a batch of testInFolder() calls stand: 0 when the
+    /// folder `kept` saw answer still answers as the same folder (or none was seen), else
+    /// the error number that says why they do not (ENOTCONN where the share now answers
+    /// "no" or names another folder: it has gone, and what lies beneath shows through).
+    /// One question, whatever the batch's size.
+    virtual int confirmAnswers(OpenFolders& kept) = 0;
 
     /// False when nothing here can carry the system attribute (4), so that a test for a
     /// value that includes it is known to fail without reading any attributes.

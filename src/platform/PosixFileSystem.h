@@ -24,6 +24,8 @@ public:
     /// whole.
     void testInFolder(bool folders, const std::string& folder, const std::string* paths,
                       std::size_t count, Presence* answers, OpenFolders& kept) override;
+    /// Asks the witness again by its path (stat()), and compares device and inode.
+    int confirmAnswers(OpenFolders& kept) override;
     bool maySetSystemAttribute() const override { return false; }
     bool allowsConcurrentTests() const override { return true; }
     /// The count set by setQuestionsInFlight(), or else the automatic choice: one per core

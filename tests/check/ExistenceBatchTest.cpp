@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <ostream>
@@ -112,6 +113,46 @@ TEST(ExistenceBatch, AFolderThatFailsToOpenAnswersNothingForThePathsBelowIt) {
         std::vector<Presence> answers;
         batch.run(ExistenceTest::File, paths, answers);
         EXPECT_EQ(answers, expected);
+    }
+}
+
+// A share whose network is cut unmounts itself: from then on every path under it names
+// the empty folder beneath, and the kernel truly answers "no", the folder that answered a
+// moment before included. No path that exists is ever answered "no" then.
+TEST(ExistenceBatch, ANoFromAShareThatWentAwayIsCouldNotTell) {
+    TempTree tree;
+    std::vector<std::string> paths;
+    std::vector<bool> there;
+    for (int folder = 0; folder < 10; ++folder)
+        for (int k = 0; k < 30; ++k) {
+            const std::string name = "share/d" + std::to_string(folder) + "/f" + std::to_string(k);
+            paths.push_back(k % 3 == 2 ? tree.path(name) : tree.file(name));
+            there.push_back(k % 3 != 2);
+        }
+    const std::string share = tree.path("share");
+    for (const unsigned threads : {1u, 16u}) {
+        for (const int cutAfter : {20, 60, 150, 100000}) {
+            SCOPED_TRACE(std::to_string(threads) + " in flight, cut after " + std::to_string(cutAfter) + " calls");
+            testing::FaultySystemCalls calls;
+            std::atomic<int> made{0};
+            calls.before = [&](SystemCall, const std::string& path) {
+                const bool under = path.rfind(share, 0) == 0;
+                return under && ++made > cutAfter ? ENOENT : 0;
+            };
+            LocalShare fs(calls);
+            ExistenceBatch batch(fs, threads);
+            std::vector<Presence> answers;
+            for (const ExistenceTest test : {ExistenceTest::File, ExistenceTest::File}) {
+                batch.run(test, paths, answers);
+                for (std::size_t k = 0; k < paths.size(); ++k)
+                    if (there[k]) EXPECT_NE(answers[k], Presence::absent()) << paths[k];
+            }
+            if (cutAfter == 100000) {
+                for (std::size_t k = 0; k < paths.size(); ++k) EXPECT_EQ(answers[k], Presence::of(there[k])) << paths[k];
+            } else {
+                EXPECT_EQ(answers.front(), Presence::failed(ENOTCONN));
+            }
+        }
     }
 }
 
