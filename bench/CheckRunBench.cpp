@@ -6,7 +6,7 @@
 #include "BenchSupport.h"
 
 #include "app/MainWindow.h"
-#include "platform/FileSystem.h"
+#include "platform/PosixFileSystem.h"
 #include "platform/qt/PathListView.h"
 #include "support/FakePlatform.h"
 

@@ -11,7 +11,7 @@
 #include "app/CommandContext.h"
 #include "folders/AddFoldersCommand.h"
 #include "lists/DropIntake.h"
-#include "platform/FileSystem.h"
+#include "platform/PosixFileSystem.h"
 #include "platform/MousePointer.h"
 #include "platform/PlainPathList.h"
 #include "platform/qt/QtYield.h"

@@ -10,7 +10,7 @@
 
 #include "app/MainWindow.h"
 #include "lists/LoadListCommands.h"
-#include "platform/FileSystem.h"
+#include "platform/PosixFileSystem.h"
 #include "platform/PathList.h"
 #include "support/FakePlatform.h"
 

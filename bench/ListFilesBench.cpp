@@ -6,7 +6,7 @@
 #include "check/SaveResultsCommands.h"
 #include "lists/LoadListCommands.h"
 #include "platform/CommonDialog.h"
-#include "platform/FileSystem.h"
+#include "platform/PosixFileSystem.h"
 #include "platform/FolderBrowser.h"
 #include "platform/MessageBox.h"
 #include "platform/PathList.h"

@@ -14,7 +14,7 @@
 #include "check/CheckRun.h"
 #include "check/ResultsWriter.h"
 #include "lists/TextListReader.h"
-#include "platform/FileSystem.h"
+#include "platform/PosixFileSystem.h"
 #include "support/TestDesk.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 // Lorvane Tally Desk: the window program.
 #include "app/MainWindow.h"
-#include "platform/FileSystem.h"
+#include "platform/PosixFileSystem.h"
 #include "platform/SignalCleanup.h"
 #include "platform/SystemRandomSource.h"
 #include "platform/qt/QtCommonDialog.h"

@@ -20,7 +20,7 @@
 #include "lists/TextListReader.h"
 #include "platform/FdFiles.h"
 #include "platform/DescriptorBudget.h"
-#include "platform/FileSystem.h"
+#include "platform/PosixFileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/MousePointer.h"
 #include "platform/RuntimeError.h"

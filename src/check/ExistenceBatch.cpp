@@ -5,6 +5,7 @@
 #include "platform/FileSystem.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tally {
 namespace {
@@ -23,6 +24,16 @@ std::size_t FolderEnd(const std::string& path) {
 }
 
 }  // namespace
+
+void ExistenceBatch::finish() {
+    spread_.finish();
+    Presence* const answers = std::exchange(answers_, nullptr);
+    if (!answers || std::none_of(answers, answers + count_, [](const Presence& a) { return a.isKnown() && !a.isPresent(); }))
+        return;
+    if (const int error = fs_.confirmAnswers(kept_))
+        for (std::size_t k = 0; k < count_; ++k)
+            if (answers[k].isKnown() && !answers[k].isPresent()) answers[k] = Presence::failed(error);
+}
 
 void ExistenceBatch::start(ExistenceTest test, const std::vector<std::string>& paths,
                            std::vector<Presence>& answers, std::vector<std::exception_ptr>& failures) {
@@ -55,6 +66,8 @@ void ExistenceBatch::start(ExistenceTest test, const std::vector<std::string>& p
     }
     kept_.clear();
     runs_.clear();
+    answers_ = a;
+    count_ = paths.size();
     for (std::size_t k = 0; k < paths.size();) {
         const std::size_t slash = FolderEnd(paths[k]);
         std::size_t end = k + 1;

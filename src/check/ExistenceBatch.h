@@ -52,11 +52,18 @@ public:
     /// after another would.
     void start(ExistenceTest test, const std::vector<std::string>& paths,
                std::vector<Presence>& answers, std::vector<std::exception_ptr>& failures);
-    void finish() { spread_.finish(); }
+    /// On a share, a batch with "no" answers is confirmed before it is final: the share
+    /// is asked once whether a folder that answered during the batch still answers as
+    /// the same folder; if it does not, every "no" of the batch becomes "could not tell".
+    void finish();
     /// Stops the batch under way: what no thread has begun is not asked, and this returns
     /// once the questions under way are done, so that the paths and answers may go.
-    void cancel() { spread_.cancel(); }
-    /// Closes the folders the last batch kept open.
+    void cancel() {
+        spread_.cancel();
+        answers_ = nullptr;
+    }
+    /// Closes the folders the last batch kept open; the folder that witnesses a share's
+    /// answers stays known.
     void closeFolders() { kept_.clear(); }
 
     /// How many threads shared the last batch, the caller's included.
@@ -76,6 +83,9 @@ private:
     OpenFolders kept_;
     unsigned lastWidth_ = 1;
     Spread spread_;
+    /// The answers of the batch under way that finish() confirms, on a share.
+    Presence* answers_ = nullptr;
+    std::size_t count_ = 0;
 };
 
 }  // namespace tally

@@ -2,30 +2,24 @@
 
 #include "platform/FileSystem.h"
 
-namespace tally {
+#include <cerrno>
+#include <new>
 
-bool FileIsPresent(FileSystem& fs, const std::string& path) {
-    try {
-        return fs.exists(path);
-    } catch (...) {
-        return false;
-    }
-}
+namespace tally {
 
 Presence PresenceOf(FileSystem& fs, const std::string& path, bool folder) {
     try {
         return fs.presence(path, folder);
+    } catch (const std::bad_alloc&) {
+        return Presence::failed(ENOMEM);
     } catch (...) {
-        return Presence::absent();
+        // Whatever kept the question from being asked, it was not answered "no".
+        return Presence::failed(EIO);
     }
 }
 
-bool FolderIsPresent(FileSystem& fs, const std::string& path) {
-    try {
-        return fs.isDirectory(path);
-    } catch (...) {
-        return false;
-    }
-}
+bool FileIsPresent(FileSystem& fs, const std::string& path) { return PresenceOf(fs, path, false).isPresent(); }
+
+bool FolderIsPresent(FileSystem& fs, const std::string& path) { return PresenceOf(fs, path, true).isPresent(); }
 
 }  // namespace tally

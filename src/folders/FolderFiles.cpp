@@ -18,51 +18,40 @@ const std::string& NameArray::at(int index) const {
     return slots_[static_cast<std::size_t>(index)];
 }
 
-bool FileIsOpenable(FileSystem& fs, const std::string& path) {
-    try {
-        return fs.isOpenableFile(path);
-    } catch (...) {
-        return false;
-    }
-}
-
 bool MatchesPattern(const std::string& name, const std::string& pattern) {
     if (pattern == "*.*" || pattern == "*") return true;
     return ::fnmatch(pattern.c_str(), name.c_str(), 0) == 0;
 }
 
-namespace {
-
-std::string withSeparator(const std::string& folder) {
-    return folder.empty() || folder.back() != '/' ? folder + '/' : folder;
-}
-
-// A folder that is not there has no files; any other refusal is the caller's failure.
-std::vector<std::string> openableFilesOrNone(FileSystem& fs, const std::string& folder,
-                                             int skipAttributes) {
-    FolderContents contents;
+FolderFiles FilesOfFolder(FileSystem& fs, const std::string& folder, int skipAttributes) {
+    ListingRequest request;
+    request.path = folder.empty() || folder.back() != '/' ? folder + '/' : folder;
+    request.withFiles = true;
+    request.skipAttributes = skipAttributes;
+    FolderListing listing;
     try {
-        contents = fs.listFolderWithFiles(withSeparator(folder), skipAttributes);
+        listing = fs.listFolder(request);
     } catch (const RuntimeError& e) {
+        // A folder that is not there has no files; any other refusal is the caller's failure.
         if (e.number() == errnum::PathNotFound) return {};
         throw;
     }
-    if (contents.filesFailure) std::rethrow_exception(contents.filesFailure);
-    return std::move(contents.files);
+    FolderFiles files{std::move(listing.files), std::move(listing.unansweredFiles)};
+    // An entry whose type could not be told may be a file: it is as open a question.
+    for (const FolderEntry& entry : listing.entries)
+        if (entry.error != 0) files.unanswered.push_back({entry.name, entry.error});
+    return files;
 }
 
-}  // namespace
-
-NameArray GetFolderFiles(FileSystem& fs, const std::string& folder, const std::string& pattern) {
-    std::vector<std::string> names = openableFilesOrNone(fs, folder, -1);
+NameArray GetFolderFiles(FileSystem& fs, const std::string& folder, const std::string& pattern,
+                         std::vector<RuntimeError>& unanswered) {
+    FolderFiles files = FilesOfFolder(fs, folder, -1);
+    const std::string base = folder.empty() || folder.back() != '/' ? folder + '/' : folder;
+    for (const UnansweredName& name : files.unanswered)
+        if (MatchesPattern(name.name, pattern)) unanswered.push_back(systemError(name.error, base + name.name));
     if (pattern != "*.*" && pattern != "*")
-        std::erase_if(names, [&](const std::string& name) { return !MatchesPattern(name, pattern); });
-    return NameArray(std::move(names));
-}
-
-std::vector<std::string> FolderFilesExcept(FileSystem& fs, const std::string& folder,
-                                           int skipAttributes) {
-    return openableFilesOrNone(fs, folder, skipAttributes);
+        std::erase_if(files.names, [&](const std::string& name) { return !MatchesPattern(name, pattern); });
+    return NameArray(std::move(files.names));
 }
 
 }  // namespace tally

@@ -1,7 +1,8 @@
-// Listing the openable files of one folder, and the file probe.
+// Listing the files of one folder that pass the open probe.
 #pragma once
 
 #include "platform/FileSystem.h"
+#include "platform/RuntimeError.h"
 
 #include <string>
 #include <vector>
@@ -23,20 +24,25 @@ private:
     std::vector<std::string> slots_;  // slot 0 is the empty text
 };
 
-/// True when the path names something the system lets the program open that is not a
-/// folder. Never fails and never blocks.
-bool FileIsOpenable(FileSystem& fs, const std::string& path);
+/// The files of one folder that a file intake takes, and the names the file system could
+/// not tell about (each with its error), which the caller reports by their own paths.
+struct FolderFiles {
+    std::vector<std::string> names;
+    std::vector<UnansweredName> unanswered;
+};
 
-/// The names (without folder) of the non-folder entries of `folder` that match `pattern`
-/// and pass FileIsOpenable, hidden ones included, in the listing's order. A missing folder
-/// gives no names; a folder the system refuses to list raises RuntimeError.
-NameArray GetFolderFiles(FileSystem& fs, const std::string& folder, const std::string& pattern);
+/// The names (without folder) of the entries of `folder` that pass the open probe (they
+/// can be opened and are no folder), hidden ones included, in the listing's order, less
+/// those whose attribute value is exactly `skipAttributes` (-1 skips none). A missing
+/// folder gives no names; a folder the system refuses to list raises RuntimeError; an
+/// entry the file system could not tell about is kept apart and the rest are found.
+FolderFiles FilesOfFolder(FileSystem& fs, const std::string& folder, int skipAttributes);
 
-/// GetFolderFiles(folder, "*.*") less the names whose attribute value is exactly
-/// `skipAttributes`, as a plain list: what a file intake takes from one folder, found in one
-/// pass instead of a probe and an attribute read for every name.
-std::vector<std::string> FolderFilesExcept(FileSystem& fs, const std::string& folder,
-                                           int skipAttributes);
+/// FilesOfFolder(folder, -1) less the names that do not match `pattern`, as the name array:
+/// names at 1..n, or the single index 0 holding "". The names the file system could not
+/// tell about go to `unanswered`, as errors that name their paths.
+NameArray GetFolderFiles(FileSystem& fs, const std::string& folder, const std::string& pattern,
+                         std::vector<RuntimeError>& unanswered);
 
 /// Wildcard match with "*" and "?"; "*.*" matches every name, dot or not.
 bool MatchesPattern(const std::string& name, const std::string& pattern);

@@ -5,6 +5,7 @@
 #include "check/ExistenceTests.h"
 #include "platform/DescriptorBudget.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderHandle.h"
 #include "platform/QuestionPool.h"
 #include "platform/RuntimeError.h"
 #include "platform/Yield.h"
@@ -29,27 +30,18 @@ enum Line : int {
     kPresenceTest = 104,  // a given folder that the file system could not tell is there
     kEntryTest = 112,    // a folder's attributes, read and compared before it is entered
     kListing = 116,      // a folder that could not be listed, for a reason the walk cannot pass over
+    kEntryKind = 118,    // an entry of a listing whose type or link target could not be told
     kMergeTest = 134,    // the same test on a gathered folder that was not entered
     kMergeAppend = 136,  // a gathered folder joins the collection
 };
 
 enum class Test : unsigned char { NotMade, Passed, Refused, Failed };
 
-// A folder the walk keeps open for the folders below it, one of the descriptors the
-// process's budget leaves for kept folders.
-struct KeptOpen {
-    explicit KeptOpen(std::shared_ptr<OpenFolder> folder) : folder(std::move(folder)) {}
-    ~KeptOpen() {
-        folder.reset();
-        DescriptorBudget::shared().releaseKept();
-    }
-    std::shared_ptr<OpenFolder> folder;
-};
-
 struct Folder {
     std::string path;  // ends with "/"
-    // The folder it was found in, while that is kept open: it is opened relative to it.
-    std::shared_ptr<KeptOpen> parent;
+    // The folder it was found in, while that is kept open (one of the descriptors the
+    // budget leaves for kept folders): it is opened relative to it.
+    std::shared_ptr<FolderHandle> parent;
     // A symbolic link that a listing found: kept as a folder, never entered.
     bool throughLink = false;
     bool present = false;
@@ -59,7 +51,7 @@ struct Folder {
     bool listingFailed = false;  // and the walk said so, where it had to
     // The files of the listing, when the caller wants them.
     std::vector<std::string> files;
-    std::exception_ptr filesFailure;
+    std::vector<UnansweredName> unansweredFiles;
 };
 using Level = std::vector<Folder>;
 
@@ -71,8 +63,8 @@ struct Answers {
     bool mayEnter = false;
     std::exception_ptr entryFailure;    // raised by the entry test
     std::exception_ptr listingFailure;  // raised by the listing
-    FolderContents contents;
-    std::shared_ptr<KeptOpen> open;     // the folder, kept open for those below it
+    FolderListing contents;
+    std::shared_ptr<FolderHandle> open;  // the folder, kept open for those below it
 };
 
 // The last component of a folder path that ends with "/": the name its parent listed.
@@ -91,9 +83,11 @@ std::size_t AheadFor(unsigned width) { return std::max<std::size_t>(8, std::size
 constexpr std::size_t kAheadBytes = std::size_t{32} << 20;
 
 std::size_t BytesHeld(const Answers& answer) {
-    std::size_t bytes = sizeof answer;
-    for (const FolderEntry& entry : answer.contents.entries) bytes += sizeof entry + entry.name.capacity();
-    for (const std::string& file : answer.contents.files) bytes += sizeof file + file.capacity();
+    std::size_t bytes = sizeof answer + answer.contents.entries.capacity() * sizeof(FolderEntry) +
+                        answer.contents.files.capacity() * sizeof(std::string);
+    for (const FolderEntry& entry : answer.contents.entries) bytes += entry.name.capacity();
+    for (const std::string& file : answer.contents.files) bytes += file.capacity();
+    for (const UnansweredName& name : answer.contents.unansweredFiles) bytes += sizeof name + name.name.capacity();
     return bytes;
 }
 
@@ -156,11 +150,11 @@ bool AcceptName(const std::string& name) {
 // drop rule and the reports stay those of the recursive form.
 class Walk {
 public:
-    // `filesSkipping` kNoFiles: the caller wants the folders only; else it wants their
-    // files as well, found as GetFolderFiles does, less those of that attribute value.
-    Walk(const WalkServices& with, int filesSkipping, bool recurse)
-        : with_(with), trap_(tags::GetSubDirectories2016, with.reporter), filesSkipping_(filesSkipping),
-          recurse_(recurse) {}
+    // `withFiles`: the caller wants the files of the folders as well, found as
+    // GetFolderFiles does, less those whose attribute value is `filesSkipping`.
+    Walk(const WalkServices& with, bool withFiles, int filesSkipping, bool recurse)
+        : with_(with), trap_(tags::GetSubDirectories2016, with.reporter), withFiles_(withFiles),
+          filesSkipping_(filesSkipping), recurse_(recurse) {}
 
     // Tests and lists every folder of one level, gathering the level below into `next`.
     // The questions are asked ahead, many at once where the file system answers that way;
@@ -191,9 +185,11 @@ public:
             ahead.await(k);
             Folder& folder = level[k];
             Answers& answer = answers[k % answers.size()];
-            struct LetGo {  // the folder kept open: only the folders gathered below hold it
+            // Once used, the answer holds nothing: the folder kept open stays only with the
+            // folders gathered below it, and the listing's memory is given back.
+            struct LetGo {
                 Answers& answer;
-                ~LetGo() { answer.open.reset(); }
+                ~LetGo() { answer = Answers(); }
             } letGo{answer};
             const auto mayEnter = [&] {
                 if (answer.entryFailure) std::rethrow_exception(answer.entryFailure);
@@ -215,6 +211,8 @@ public:
                     continue;
                 }
             }
+            // A descent that found a link where the folder was: the link it is now.
+            if (answer.contents.isLink) folder.throughLink = true;
             if (folder.entry != Test::Passed || folder.throughLink) continue;
             dropRule = true;
             // Entries are meant to end with "/"; one that does not still gives true paths.
@@ -222,6 +220,12 @@ public:
             try {
                 if (answer.listingFailure) std::rethrow_exception(answer.listingFailure);
                 for (const FolderEntry& entry : answer.contents.entries) {
+                    if (entry.error != 0) {
+                        // One entry the file system could not tell about sinks nothing
+                        // else: it is reported by its own path and the walk goes on.
+                        reportUnanswered(folder.path + separator + entry.name, entry.error, kEntryKind);
+                        continue;
+                    }
                     if (!entry.isDirectory) continue;
                     with_.yield.yield();
                     if (!AcceptName(entry.name)) continue;
@@ -232,9 +236,9 @@ public:
                     if (!entry.isLink) below.parent = answer.open;
                     next.push_back(std::move(below));
                 }
-                if (filesSkipping_ >= -1) {
+                if (withFiles_) {
                     folder.files = std::move(answer.contents.files);
-                    folder.filesFailure = answer.contents.filesFailure;
+                    folder.unansweredFiles = std::move(answer.contents.unansweredFiles);
                     folder.listed = true;
                 }
             } catch (...) {
@@ -266,7 +270,7 @@ private:
     void ask(Folder& folder, bool given, Answers& answer) {
         answer = Answers();
         // Only this question uses the parent: it is let go when the question is answered.
-        const std::shared_ptr<KeptOpen> parent = std::move(folder.parent);
+        const std::shared_ptr<FolderHandle> parent = std::move(folder.parent);
         if (given) {
             const Presence presence = PresenceOf(with_.fs, folder.path, true);
             answer.present = presence.isPresent();
@@ -282,27 +286,26 @@ private:
         }
         if ((!answer.mayEnter && !answer.entryFailure) || folder.throughLink) return;
         // Folders below are opened relative to this one while the budget allows; the
-        // folders beyond it are opened by their path.
-        const bool keepOpen = recurse_ && DescriptorBudget::shared().tryKeep();
+        // folders beyond it are opened by their path. A gathered folder is opened without
+        // following a link: one swapped for a link since its parent was listed is never
+        // entered.
         try {
-            const OpenFolder* in = parent ? parent->folder.get() : nullptr;
-            answer.contents = with_.fs.listSubfolder(folder.path, in, in ? NameOf(folder.path) : std::string(),
-                                                     filesSkipping_, keepOpen);
+            ListingRequest request;
+            request.path = folder.path;
+            request.parent = parent.get();
+            if (parent) request.name = NameOf(folder.path);
+            request.descent = !given;
+            request.withFiles = withFiles_;
+            request.skipAttributes = filesSkipping_;
+            request.keepOpen = recurse_;
+            answer.contents = with_.fs.listFolder(request);
         } catch (...) {
             answer.listingFailure = std::current_exception();
         }
         const bool hasFolders = std::any_of(answer.contents.entries.begin(), answer.contents.entries.end(),
                                             [](const FolderEntry& entry) { return entry.isDirectory && !entry.isLink; });
-        if (keepOpen && answer.contents.open && hasFolders) {
-            try {
-                answer.open = std::make_shared<KeptOpen>(std::move(answer.contents.open));
-                return;
-            } catch (...) {
-                // Without the record the folders below are opened by their path.
-            }
-        }
+        if (hasFolders) answer.open = std::move(answer.contents.open);
         answer.contents.open.reset();
-        if (keepOpen) DescriptorBudget::shared().releaseKept();
     }
 
     // The attribute values 22 and 1046 are compared whole; the root is always entered.
@@ -310,7 +313,7 @@ private:
     bool mayEnter(const std::string& path) {
         if (!with_.fs.maySetSystemAttribute()) return true;
         const int value = with_.fs.attributes(path);
-        return (value != 22 && value != 1046) || with_.fs.isRoot(path);
+        return (value != 22 && value != 1046) || IsRootPath(path);
     }
 
     // Called while the failure is being handled. A folder refused or gone is dropped in
@@ -325,22 +328,23 @@ private:
             trap_.step(label, [&] { RethrowAbout(path); });
     }
 
-    void reportUnanswered(const std::string& path, int error) {
-        trap_.step(kPresenceTest, [&] { throw systemError(error, path); });
+    void reportUnanswered(const std::string& path, int error, int label = kPresenceTest) {
+        trap_.step(label, [&] { throw systemError(error, path); });
     }
 
     const WalkServices& with_;
     ErrorTrap trap_;
+    bool withFiles_;
     int filesSkipping_;
     bool recurse_;
     unsigned width_ = 0;  // questions in flight, once decided
 };
 
 // The walk's result: the given folders not removed, then the gathered ones kept.
-Level WalkFolders(const WalkServices& with, const FolderCollection& folders, bool recurse,
+Level WalkFolders(const WalkServices& with, const FolderCollection& folders, bool recurse, bool withFiles,
                   int filesSkipping) {
     if (folders.empty()) return {};
-    Walk walk(with, filesSkipping, recurse);
+    Walk walk(with, withFiles, filesSkipping, recurse);
     Level given;
     given.reserve(folders.size());
     for (const std::string& path : folders) {
@@ -366,7 +370,7 @@ Level WalkFolders(const WalkServices& with, const FolderCollection& folders, boo
 }  // namespace
 
 void GetSubDirectories2016(const WalkServices& with, FolderCollection& folders, bool recurse) {
-    Level result = WalkFolders(with, folders, recurse, kNoFiles);
+    Level result = WalkFolders(with, folders, recurse, false, -1);
     FolderCollection paths;
     paths.reserve(result.size());
     for (Folder& folder : result) paths.push_back(std::move(folder.path));
@@ -376,9 +380,9 @@ void GetSubDirectories2016(const WalkServices& with, FolderCollection& folders, 
 std::vector<WalkedFolder> WalkFoldersWithFiles(const WalkServices& with, const FolderCollection& folders,
                                                bool recurse, int skipAttributes) {
     std::vector<WalkedFolder> result;
-    for (Folder& folder : WalkFolders(with, folders, recurse, std::max(skipAttributes, -1)))
+    for (Folder& folder : WalkFolders(with, folders, recurse, true, std::max(skipAttributes, -1)))
         result.push_back({std::move(folder.path), folder.throughLink, folder.listed, folder.listingFailed,
-                          std::move(folder.files), folder.filesFailure});
+                          std::move(folder.files), std::move(folder.unansweredFiles)});
     return result;
 }
 

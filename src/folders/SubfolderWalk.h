@@ -40,6 +40,10 @@ struct WalkServices {
 ///   silence; any other failure keeps it and is reported with the folder's path, as is a
 ///   given folder the file system could not tell is there. Folders gathered from it
 ///   before the failure stay.
+/// - An entry whose type or link target the file system could not tell is reported with
+///   its own path; the rest of its folder is gathered.
+/// - A gathered folder is opened without following a link: one swapped for a symbolic link
+///   since its parent was listed is kept as the link it now is and never entered.
 /// - Other failures are reported with the "GetSubDirectories2016" tag, and the walk goes on.
 ///
 /// Yields once for each folder it is about to enter and once for each sub-folder listed.
@@ -55,16 +59,16 @@ struct WalkedFolder {
     bool throughLink = false;  ///< a symbolic link, kept as a folder but never entered
     bool listed = false;       ///< the walk listed it, and `files` is what it found
     bool listingFailed = false;  ///< the walk could not list it (and reported why, unless refused or gone)
-    /// The names of the folder's files (FileSystem::listFolderWithFiles), in listing order.
+    /// The names of the folder's files (FolderListing::files), in listing order.
     std::vector<std::string> files;
-    /// Set when finding the files failed, after the listing itself succeeded.
-    std::exception_ptr filesFailure;
+    /// The names the probe could not tell about, for the caller to report.
+    std::vector<UnansweredName> unansweredFiles;
 };
 
 /// GetSubDirectories2016 for a caller that wants the files as well: the same folders in
-/// the same order, each with the files that FileSystem::listFolderWithFiles(folder,
-/// skipAttributes) finds in the listing the walk made of it, so that nothing has to be
-/// listed twice and every question about a file is asked while its folder is open.
+/// the same order, each with the files that the listing the walk made of it finds
+/// (ListingRequest::withFiles, less `skipAttributes`), so that nothing has to be listed
+/// twice and every question about a file is asked while its folder is open.
 std::vector<WalkedFolder> WalkFoldersWithFiles(const WalkServices& with, const FolderCollection& folders,
                                                bool recurse, int skipAttributes);
 

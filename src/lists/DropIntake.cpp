@@ -58,21 +58,29 @@ void TakeInFolder(CommandContext& ctx, ErrorTrap& trap, const std::string& dropp
         ctx.yield.yield();
         const std::string folder = entry.path.substr(0, entry.path.size() - 1);
         std::vector<std::string> found;
+        std::vector<UnansweredName> unanswered;
         if (!Completes(trap, 110, [&] {
                 // Names hold no "/", so normalising the folder's part once normalises every
                 // path joined to it.
                 const std::string prefix = NormalizeBackslashes(folder + "/");
                 try {
-                    if (entry.filesFailure) std::rethrow_exception(entry.filesFailure);
-                    const std::vector<std::string> names =
-                        entry.listed ? std::move(entry.files) : FolderFilesExcept(ctx.fs, folder, kSkippedAttributes);
-                    for (const std::string& name : names)
+                    FolderFiles files = entry.listed ? FolderFiles{std::move(entry.files), std::move(entry.unansweredFiles)}
+                                                     : FilesOfFolder(ctx.fs, folder, kSkippedAttributes);
+                    for (const std::string& name : files.names)
                         if (name[0] != '~') found.push_back(prefix + name);
+                    unanswered = std::move(files.unanswered);
                 } catch (...) {
                     RethrowAbout(entry.path);
                 }
             }))
             continue;  // reported with the folder that failed; its files are left out
+        // A file the probe could not tell about is reported by its own path, not added;
+        // the rest of its folder is.
+        for (const UnansweredName& name : unanswered) {
+            if (name.name[0] == '~') continue;
+            const std::string path = folder + "/" + name.name;
+            trap.step(110, [&] { throw systemError(name.error, path); });
+        }
         std::vector<std::string>().swap(entry.files);  // done with; a big tree holds many
         if (!found.empty()) trap.step(112, [&] { ctx.files.appendMany(std::move(found)); });
     }

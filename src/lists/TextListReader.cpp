@@ -6,6 +6,7 @@
 #include "platform/LargePageBuffer.h"
 #include "platform/MessageBox.h"
 #include "platform/PathList.h"
+#include "platform/RuntimeError.h"
 
 #include <algorithm>
 #include <cstring>
@@ -172,7 +173,10 @@ void ItemSplitter::publishItems() {
 
 ListFileSummary LoadTextListFile(CommandContext& ctx, PathList& list, const std::string& path,
                                  const LongLineSkipped& skipped) {
-    if (!FileIsPresent(ctx.fs, path)) {
+    const Presence presence = PresenceOf(ctx.fs, path, false);
+    // A file system that could not tell fails the load as opening would, never "not found".
+    if (!presence.isKnown()) throw systemError(presence.error());
+    if (!presence.isPresent()) {
         ctx.messages.show("File not found", ctx.appTitle, MessageButtons::Ok, MessageIcon::None);
         return {};
     }

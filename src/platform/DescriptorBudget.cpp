@@ -8,9 +8,10 @@
 namespace tally {
 namespace {
 
-// Room for what the program opens while a walk or a check runs: a list file, two results
-// and their temporary files, the window system's own.
-constexpr int kReserve = 8;
+// Room for what the program opens while a walk or a check runs: a list file, three
+// outputs rewritten in place (each with its file, a temporary file and their folder),
+// the window system's own.
+constexpr int kReserve = 16;
 // However high the limit, a few thousand kept folders are all a walk gains from.
 constexpr int kMost = 4096;
 
@@ -36,11 +37,13 @@ void DescriptorBudget::refresh() {
     long soft = kMost + 64;
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
         soft = static_cast<long>(std::min<rlim_t>(limit.rlim_cur, kMost + 64));
-    total_ = static_cast<int>(std::clamp<long>(soft - OpenDescriptors() - kReserve, 2, kMost));
+    // The engine's own kept folders are counted as open; they stay in the budget.
+    const int open = OpenDescriptors() - kept();
+    total_.store(static_cast<int>(std::clamp<long>(soft - open - kReserve, 4, kMost)), std::memory_order_relaxed);
 }
 
 bool DescriptorBudget::tryKeep() {
-    const int most = total_ - static_cast<int>(widthCap());
+    const int most = total() - 2 * static_cast<int>(widthCap());
     int now = kept_.load(std::memory_order_relaxed);
     do {
         if (now >= most) return false;

@@ -27,7 +27,7 @@
 #include "platform/FileReplacement.h"
 
 #include "platform/FdFiles.h"
-#include "platform/FileSystem.h"
+#include "platform/PosixFileSystem.h"
 #include "platform/RuntimeError.h"
 
 #include <algorithm>

@@ -1,25 +1,10 @@
 #include "platform/FileSystem.h"
 
-#include "platform/DescriptorBudget.h"
-#include "platform/QuestionPool.h"
+#include "platform/FolderHandle.h"
 
 #include <cerrno>
 
 namespace tally {
-
-std::vector<std::string> FileSystem::openableFiles(const std::string& folder,
-                                                   const std::vector<FolderEntry>& listing,
-                                                   int skipAttributes) {
-    const std::string base = folder.empty() || folder.back() != '/' ? folder + '/' : folder;
-    std::vector<std::string> names;
-    for (const FolderEntry& entry : listing) {
-        const std::string path = base + entry.name;
-        if (!isOpenableFile(path)) continue;
-        if (skipAttributes >= 0 && attributes(path) == skipAttributes) continue;
-        names.push_back(entry.name);
-    }
-    return names;
-}
 
 bool OpenFolders::claim(std::string_view folder, Entry& entry) {
     std::unique_lock lock(mutex_);
@@ -39,10 +24,8 @@ void OpenFolders::keep(std::string_view folder, Entry entry) {
     {
         const std::lock_guard lock(mutex_);
         if (const auto it = opening_.find(folder); it != opening_.end()) opening_.erase(it);
-        if (folders_.find(folder) == folders_.end() && (!entry.open || DescriptorBudget::shared().tryKeep())) {
-            if (entry.open) ++opened_;
+        if (folders_.find(folder) == folders_.end() && (!entry.open || entry.open->budgeted()))
             folders_.emplace(std::string(folder), std::move(entry));
-        }
     }
     answered_.notify_all();
 }
@@ -58,7 +41,6 @@ void OpenFolders::pass(std::string_view folder) {
 void OpenFolders::clear() {
     const std::lock_guard lock(mutex_);
     folders_.clear();
-    for (; opened_ > 0; --opened_) DescriptorBudget::shared().releaseKept();
 }
 
 bool Presence::IsAnswerAboutName(int error) {
@@ -75,42 +57,6 @@ bool Presence::IsAnswerAboutName(int error) {
     default:
         return false;
     }
-}
-
-Presence FileSystem::presence(const std::string& path, bool folder) {
-    try {
-        return Presence::of(folder ? isDirectory(path) : exists(path));
-    } catch (...) {
-        return Presence::absent();
-    }
-}
-
-void FileSystem::testInFolder(bool folders, const std::string&, const std::string* paths,
-                              std::size_t count, Presence* answers, OpenFolders&) {
-    for (std::size_t k = 0; k < count; ++k) answers[k] = presence(paths[k], folders);
-}
-
-FolderContents FileSystem::listFolderWithFiles(const std::string& folder, int skipAttributes) {
-    FolderContents contents;
-    contents.entries = listFolder(folder);
-    try {
-        contents.files = openableFiles(folder, contents.entries, skipAttributes);
-    } catch (...) {
-        contents.filesFailure = std::current_exception();
-    }
-    return contents;
-}
-
-FolderContents FileSystem::listSubfolder(const std::string& folder, const OpenFolder*, const std::string&,
-                                         int skipAttributes, bool) {
-    if (skipAttributes >= -1) return listFolderWithFiles(folder, skipAttributes);
-    FolderContents contents;
-    contents.entries = listFolder(folder);
-    return contents;
-}
-
-unsigned FileSystem::questionsInFlight(const std::string&) {
-    return allowsConcurrentTests() ? UsableCores() : 1;
 }
 
 }  // namespace tally

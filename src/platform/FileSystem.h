@@ -1,5 +1,5 @@
 // The file system as the program asks it: existence, attributes, listings, list files
-// and results files. Paths are byte strings used as they are; a path holding a NUL byte
+// and results files; the one way every command reaches it. Paths are byte strings used as they are; a path holding a NUL byte
 // names nothing.
 #pragma once
 
@@ -10,11 +10,14 @@
 #include <string>
 #include <string_view>
 #include <condition_variable>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 namespace tally {
+
+class FolderHandle;
 
 /// Attribute bits in the values the program compares.
 namespace attr {
@@ -57,18 +60,20 @@ private:
 };
 
 /// One entry of a folder listing. `isDirectory` follows a symbolic link; `isLink` says the
-/// entry itself is one, so a walk can list it without entering it.
+/// entry itself is one, so a walk can list it without entering it. An entry whose type, or
+/// whose link's target, the file system could not tell carries the error number that says
+/// why: the caller reports it by its own path and takes the rest of the folder.
 struct FolderEntry {
     std::string name;
     bool isDirectory = false;
     bool isLink = false;
+    int error = 0;
 };
 
-/// A folder a file system keeps open for a caller, so that the folders in it can be
-/// opened relative to it (FileSystem::listSubfolder). Closed when the last owner lets go.
-class OpenFolder {
-public:
-    virtual ~OpenFolder() = default;
+/// A name of a listing that a question about it left open, with the error number.
+struct UnansweredName {
+    std::string name;
+    int error = 0;
 };
 
 /// Folders that one batch of tests has opened, or found are not there, by their text, so
@@ -79,8 +84,8 @@ public:
 class OpenFolders {
 public:
     struct Entry {
-        std::shared_ptr<OpenFolder> open;  ///< null when it is not there
-        int failure = 0;                   ///< why not: ENOENT or ENOTDIR
+        std::shared_ptr<FolderHandle> open;  ///< null when it is not there
+        int failure = 0;                     ///< why not: ENOENT or ENOTDIR
     };
     bool find(std::string_view folder, Entry& entry) const {
         const std::lock_guard lock(mutex_);
@@ -94,13 +99,38 @@ public:
     /// that want a folder another is opening wait for that answer, so that many at once
     /// open it once.
     bool claim(std::string_view folder, Entry& entry);
-    /// An open folder is kept while the process's descriptor budget has room for it.
+    /// Keeps what was found; an open folder only when it holds a slot of the descriptor
+    /// budget (FolderHandle::budgeted), else the claim is passed.
     void keep(std::string_view folder, Entry entry);
     /// Gives up a claim without keeping anything: the next to want the folder opens it.
     void pass(std::string_view folder);
-    /// Lets go of every folder, and of the descriptors they held in the budget.
+    /// Lets go of every folder, and of the descriptors they held in the budget. The witness
+    /// stays: a share that is gone by the next batch is found out against it.
     void clear();
     ~OpenFolders() { clear(); }
+
+    /// A folder the batch saw answer, and what it was (device and inode), so that a "no"
+    /// from a share can be confirmed against it afterwards: a share that has gone away
+    /// answers "no" for everything, and its mount point's own folder shows through.
+    struct Witness {
+        std::string path;
+        unsigned long long device = 0, inode = 0;
+    };
+    /// True until a witness is set: the first folder opened sets it.
+    bool wantsWitness() const {
+        const std::lock_guard lock(mutex_);
+        return !witnessSet_;
+    }
+    void setWitness(Witness witness) {
+        const std::lock_guard lock(mutex_);
+        if (!witnessSet_) witness_ = std::move(witness);
+        witnessSet_ = true;
+    }
+    bool witness(Witness& witness) const {
+        const std::lock_guard lock(mutex_);
+        if (witnessSet_) witness = witness_;
+        return witnessSet_;
+    }
 
 private:
     struct TextHash {
@@ -111,22 +141,42 @@ private:
     std::condition_variable answered_;
     std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> folders_;
     std::unordered_set<std::string, TextHash, std::equal_to<>> opening_;
-    int opened_ = 0;  // taken from the descriptor budget
+    Witness witness_;
+    bool witnessSet_ = false;
 };
 
-/// One folder's listing with the files a file intake takes from it (see
-/// FileSystem::listFolderWithFiles).
-struct FolderContents {
+/// What FileSystem::listFolder is asked.
+struct ListingRequest {
+    /// The folder's path; names in the answer are relative to it.
+    std::string path;
+    /// When not null, the folder is the entry `name` of this folder held open, and is
+    /// opened relative to it: one lookup instead of one per component of its path.
+    const FolderHandle* parent = nullptr;
+    std::string name;
+    /// The folder was found by a listing (a walk's descent): it is opened without following
+    /// a symbolic link, so that a folder swapped for a link since is never entered.
+    bool descent = false;
+    /// Also the files a file intake takes: entries that pass the open probe (they can be
+    /// opened, and are no folder), less those whose attribute value is exactly
+    /// `skipAttributes` (-1 skips none). Without it only folder entries are answered.
+    bool withFiles = false;
+    int skipAttributes = -1;
+    /// Hand the folder back open (FolderListing::open) while the budget has room for it.
+    bool keepOpen = false;
+};
+
+/// A folder's listing, in the system's order, without "." and "..".
+struct FolderListing {
     std::vector<FolderEntry> entries;
+    /// With ListingRequest::withFiles: the names that passed the probe.
     std::vector<std::string> files;
-    /// Set when finding the files failed: what openableFiles() would have raised.
-    std::exception_ptr filesFailure;
-    /// The folder still open, when listSubfolder() was asked to keep it.
-    std::shared_ptr<OpenFolder> open;
+    /// With ListingRequest::withFiles: names the probe could not tell about.
+    std::vector<UnansweredName> unansweredFiles;
+    /// The folder, still open, when asked to keep it.
+    std::shared_ptr<FolderHandle> open;
+    /// A descent found a symbolic link to a folder where the folder was: nothing listed.
+    bool isLink = false;
 };
-
-/// Asks listSubfolder() for the entries only, no files.
-inline constexpr int kNoFiles = -2;
 
 /// A file open for reading. read() returns 0 at the end and raises RuntimeError on failure.
 class InputFile {
@@ -148,60 +198,47 @@ public:
     virtual std::vector<std::string> notices() const { return {}; }
 };
 
+/// The questions the commands ask of a file system, and a few traits of it. Every question
+/// may be asked from several threads at once where allowsConcurrentTests() says so.
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
 
-    /// The path names something (stat() would succeed): a file, a folder or anything else,
-    /// links followed.
-    virtual bool exists(const std::string& path) = 0;
-    /// stat() succeeds and names a directory, links followed.
-    virtual bool isDirectory(const std::string& path) = 0;
-    /// exists(), or isDirectory() with `folder`, in three kinds of answer: "could not
-    /// tell" where the file system did not answer. Never raises. This default knows only
-    /// yes and no, and any failure is a no.
-    virtual Presence presence(const std::string& path, bool folder);
+    /// The path names something (stat() would succeed), or with `folder` a directory,
+    /// links followed; "could not tell" where the file system did not answer. Never raises
+    /// for a path.
+    virtual Presence presence(const std::string& path, bool folder) = 0;
     /// The attribute value (attr:: bits); raises RuntimeError when it cannot be read.
     virtual int attributes(const std::string& path) = 0;
-    /// The path names the root folder ("/", however many separators).
-    virtual bool isRoot(const std::string& path) = 0;
-    /// The entries of a folder in the system's order, without "." and "..";
-    /// raises RuntimeError (70 refused, 76 not found) when it cannot be listed.
-    virtual std::vector<FolderEntry> listFolder(const std::string& folder) = 0;
-    /// The path names something that can be opened and is not a directory. Never blocks,
-    /// also on a FIFO or a device.
-    virtual bool isOpenableFile(const std::string& path) = 0;
-
-    /// The names of the entries of `listing`, what listFolder(folder) found, that
-    /// isOpenableFile() accepts, in their order, less those whose attributes() value is
-    /// exactly `skipAttributes` (-1 skips none). This default asks both of every entry;
-    /// raises RuntimeError as attributes() does.
-    virtual std::vector<std::string> openableFiles(const std::string& folder,
-                                                   const std::vector<FolderEntry>& listing,
-                                                   int skipAttributes);
-    /// listFolder(folder) and openableFiles(folder, entries, skipAttributes) in one, so that
-    /// a file system can ask every question about an entry relative to the folder it has
-    /// open. Raises RuntimeError as listFolder() does; a failure in finding the files is
-    /// kept in `filesFailure` instead, with the files found before it.
-    virtual FolderContents listFolderWithFiles(const std::string& folder, int skipAttributes);
-    /// For a walk: listFolderWithFiles(folder, skipAttributes), or with kNoFiles
-    /// listFolder(folder) alone, where `folder` is the entry `name` of `parent` (when not
-    /// null) as a listSubfolder() call with `keepOpen` handed it back: the folder is then
-    /// opened relative to its parent, one lookup instead of one per component of its path.
-    /// With `keepOpen` the folder may come back open in FolderContents::open. This default
-    /// keeps nothing and asks by the path.
-    virtual FolderContents listSubfolder(const std::string& folder, const OpenFolder* parent,
-                                         const std::string& name, int skipAttributes, bool keepOpen);
+    /// The folder's entries, and what else the request asks. Raises RuntimeError when the
+    /// folder cannot be opened or read; an entry the file system could not tell about is
+    /// answered with its error, never fails the rest.
+    virtual FolderListing listFolder(const ListingRequest& request) = 0;
     /// presence(paths[k], folders) for paths[0..count), which all lie in `folder`: each
-    /// path is `folder`, "/" and a name (which may end in "/"). Nothing is raised. A file
-    /// system may open the folder once, from a folder above it in `kept` where there is
-    /// one, and look up each name in it: one lookup instead of one per component of each
-    /// path, with the answers the whole paths would give. This default asks by the paths.
+    /// path is `folder`, "/" and a name (which may end in "/"). Nothing is raised for a
+    /// path. The folder may be opened once, from a folder above it in `kept` where there is
+    /// one, and each name looked up in it, with the answers the whole paths would give.
     virtual void testInFolder(bool folders, const std::string& folder, const std::string* paths,
-                              std::size_t count, Presence* answers, OpenFolders& kept);
+                              std::size_t count, Presence* answers, OpenFolders& kept) = 0;
+    /// Whether the "no" answers of a batch of testInFolder() calls stand: 0 when the
+    /// folder `kept` saw answer still answers as the same folder (or none was seen), else
+    /// the error number that says why they do not (ENOTCONN where the share now answers
+    /// "no" or names another folder: it has gone, and what lies beneath shows through).
+    /// One question, whatever the batch's size.
+    virtual int confirmAnswers(OpenFolders& kept) = 0;
+
     /// False when nothing here can carry the system attribute (4), so that a test for a
     /// value that includes it is known to fail without reading any attributes.
-    virtual bool maySetSystemAttribute() const { return true; }
+    virtual bool maySetSystemAttribute() const = 0;
+    /// The questions above may be asked from several threads at once.
+    virtual bool allowsConcurrentTests() const = 0;
+    /// How many questions to keep in flight at once about paths on the file system that
+    /// holds `path`; 1 asks them one after another on the caller's thread.
+    virtual unsigned questionsInFlight(const std::string& path) = 0;
+    /// The file system that holds `path` answers over a network or through a user-space
+    /// daemon, where every lookup is a round trip: there the questions about a batch's
+    /// paths are asked folder by folder (testInFolder), however many are in flight.
+    virtual bool answersOverTheWire(const std::string& path) = 0;
 
     /// Raises RuntimeError when the file cannot be opened.
     virtual std::unique_ptr<InputFile> openForReading(const std::string& path) = 0;
@@ -210,65 +247,9 @@ public:
     /// Raises RuntimeError when the file cannot be written so, or not without putting its
     /// old content at risk (a file to be rewritten in place that cannot be read).
     virtual std::unique_ptr<OutputFile> replaceFile(const std::string& path) = 0;
-
-    /// Every question above (exists, isDirectory, attributes, isRoot, listFolder,
-    /// isOpenableFile, openableFiles, listFolderWithFiles, listSubfolder) may be asked from several
-    /// threads at once, so that a check run or a walk keeps many in flight. A file system
-    /// that overrides any of them answers for itself here.
-    virtual bool allowsConcurrentTests() const { return false; }
-    /// How many questions to keep in flight at once about paths on the file system that
-    /// holds `path`; 1 asks them one after another on the caller's thread. This default:
-    /// one per core when concurrent questions are allowed.
-    virtual unsigned questionsInFlight(const std::string& path);
-    /// The file system that holds `path` answers over a network or through a user-space
-    /// daemon, where every lookup is a round trip: there the questions about a batch's
-    /// paths are asked folder by folder (testInFolder), however many are in flight.
-    virtual bool answersOverTheWire(const std::string&) { return false; }
 };
 
-/// The real file system through POSIX calls.
-class PosixFileSystem : public FileSystem {
-public:
-    bool exists(const std::string& path) override;
-    bool isDirectory(const std::string& path) override;
-    Presence presence(const std::string& path, bool folder) override;
-    int attributes(const std::string& path) override;
-    bool isRoot(const std::string& path) override;
-    std::vector<FolderEntry> listFolder(const std::string& folder) override;
-    bool isOpenableFile(const std::string& path) override;
-    /// From the listing's types, with a stat only for links, for entries whose name and
-    /// type cannot rule out `skipAttributes`, and once per folder to learn whether its
-    /// entries can be reached at all.
-    std::vector<std::string> openableFiles(const std::string& folder,
-                                           const std::vector<FolderEntry>& listing,
-                                           int skipAttributes) override;
-    /// Opens the folder once, without following a link anywhere on its path, and asks
-    /// faccessat()/fstatat() of each name in it; by the paths when the folder cannot be
-    /// opened so, or when a path is too long to be asked whole.
-    void testInFolder(bool folders, const std::string& folder, const std::string* paths,
-                      std::size_t count, Presence* answers, OpenFolders& kept) override;
-    bool maySetSystemAttribute() const override { return false; }
-    std::unique_ptr<InputFile> openForReading(const std::string& path) override;
-    std::unique_ptr<OutputFile> replaceFile(const std::string& path) override;
-    bool allowsConcurrentTests() const override { return true; }
-    FolderContents listFolderWithFiles(const std::string& folder, int skipAttributes) override;
-    FolderContents listSubfolder(const std::string& folder, const OpenFolder* parent,
-                                 const std::string& name, int skipAttributes, bool keepOpen) override;
-    /// The count set by setQuestionsInFlight(), or else the automatic choice: one per core
-    /// on a local file system, where questions cost processor time; kRemoteQuestionsInFlight
-    /// on a network or FUSE file system, where each one waits for a round trip.
-    unsigned questionsInFlight(const std::string& path) override;
-    bool answersOverTheWire(const std::string& path) override;
-
-    /// Opens `name` (one name or a path) in the open folder `at`, or in the current folder
-    /// with AT_FDCWD, O_PATH and as a folder, following no symbolic link on the way:
-    /// openat2() with RESOLVE_NO_SYMLINKS. -1 with errno on failure, ENOSYS where the
-    /// kernel cannot open so. The folders that testInFolder() keeps are opened here.
-    virtual int openFolderFollowingNoLinks(int at, const char* name);
-
-    /// n questions in flight on every file system; 0 restores the automatic choice.
-    static void setQuestionsInFlight(int n);
-    static constexpr unsigned kRemoteQuestionsInFlight = 64;
-};
+/// The path names the root folder ("/", however many separators).
+bool IsRootPath(const std::string& path);
 
 }  // namespace tally

@@ -1,34 +1,21 @@
-#include "platform/FileSystem.h"
+#include "platform/PosixFileSystem.h"
 
-#include "platform/DescriptorBudget.h"
 #include "platform/FdFiles.h"
-#include "platform/QuestionPool.h"
+#include "platform/PosixVolume.h"
 #include "platform/RuntimeError.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
-#include <linux/openat2.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <functional>
-#include <mutex>
-#include <set>
 
 namespace tally {
 namespace {
 
 bool hasNul(const std::string& path) { return path.find('\0') != std::string::npos; }
 
-// lstat() on "link/" follows the link, so the link test looks at the path without its
-// trailing separators.
+// A name looked up without following a link is the path without its trailing separators:
+// "link/" follows the link.
 std::string withoutTrailingSeparators(const std::string& path) {
     std::size_t end = path.size();
     while (end > 1 && path[end - 1] == '/') --end;
@@ -44,314 +31,61 @@ bool nameIsHidden(const std::string& path) {
 
 }  // namespace
 
-bool PosixFileSystem::exists(const std::string& path) {
-    // access(F_OK) succeeds exactly when stat() would (the same lookup, links followed)
-    // but leaves out reading and copying the attributes, a tenth of the cost of a check
-    // run. The program is never set-user-ID, so real and effective IDs are the same.
-    return !hasNul(path) && ::access(path.c_str(), F_OK) == 0;
-}
-
-bool PosixFileSystem::isDirectory(const std::string& path) {
-    struct stat st;
-    return !hasNul(path) && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+bool IsRootPath(const std::string& path) {
+    return !path.empty() && path.find_first_not_of('/') == std::string::npos;
 }
 
 Presence PosixFileSystem::presence(const std::string& path, bool folder) {
     if (hasNul(path)) return Presence::absent();
     if (folder) {
+        // "PATH/" resolves only to a folder (links followed), so the lookup alone answers,
+        // without reading and copying the attributes; "" and a path at the length limit
+        // are asked as they are.
+        if (!path.empty() && path.size() + 1 < PATH_MAX) {
+            const std::string withSlash = path.back() == '/' ? path : path + '/';
+            if (Uninterrupted([&] { return calls_.access(AT_FDCWD, withSlash.c_str()); }) == 0)
+                return Presence::present();
+            return Presence::failed(errno);
+        }
         struct stat st;
-        if (::stat(path.c_str(), &st) != 0) return Presence::failed(errno);
+        if (Uninterrupted([&] { return calls_.stat(AT_FDCWD, path.c_str(), st, 0); }) != 0)
+            return Presence::failed(errno);
         return Presence::of(S_ISDIR(st.st_mode));
     }
-    return ::access(path.c_str(), F_OK) == 0 ? Presence::present() : Presence::failed(errno);
+    // access(F_OK) succeeds exactly when stat() would (the same lookup, links followed)
+    // but leaves out reading and copying the attributes, a tenth of the cost of a check
+    // run. The program is never set-user-ID, so real and effective IDs are the same.
+    return Uninterrupted([&] { return calls_.access(AT_FDCWD, path.c_str()); }) == 0 ? Presence::present()
+                                                                                   : Presence::failed(errno);
 }
 
 int PosixFileSystem::attributes(const std::string& path) {
     if (hasNul(path)) throw systemError(ENOENT);
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) throw systemError(errno);
+    if (Uninterrupted([&] { return calls_.stat(AT_FDCWD, path.c_str(), st, 0); }) != 0) throw systemError(errno);
     int value = 0;
     if (!(st.st_mode & S_IWUSR)) value |= attr::ReadOnly;
     if (nameIsHidden(path)) value |= attr::Hidden;
     value |= S_ISDIR(st.st_mode) ? attr::Directory : attr::Archive;
     struct stat lst;
-    if (::lstat(withoutTrailingSeparators(path).c_str(), &lst) == 0 && S_ISLNK(lst.st_mode))
+    const std::string name = withoutTrailingSeparators(path);
+    if (Uninterrupted([&] { return calls_.stat(AT_FDCWD, name.c_str(), lst, AT_SYMLINK_NOFOLLOW); }) == 0 &&
+        S_ISLNK(lst.st_mode))
         value |= attr::ReparsePoint;
     return value;
 }
 
-bool PosixFileSystem::isRoot(const std::string& path) {
-    return !path.empty() && path.find_first_not_of('/') == std::string::npos;
-}
-
-namespace {
-
-std::atomic<int> questionsInFlightSetting{0};
-
-// File systems whose every question waits for a server or a user-space daemon: there many
-// questions in flight hide the round trips. Local file systems answer from memory or from
-// a disk the kernel already queues for, and more threads than cores only add switching.
-bool AnswersOverTheWire(unsigned long type) {
-    switch (type) {
-    case 0x6969:      // NFS
-    case 0x517B:      // SMB
-    case 0xFF534D42:  // CIFS
-    case 0xFE534D42:  // SMB2
-    case 0x65735546:  // FUSE: sshfs, rclone, s3fs, virtiofs, gvfs ...
-    case 0x01021997:  // 9p
-    case 0x00C36400:  // Ceph
-    case 0x5346414F:  // AFS
-    case 0x6B414653:  // kAFS
-    case 0x73757245:  // Coda
-    case 0x564C:      // NCP
-    case 0x47504653:  // GPFS
-    case 0x0BD00BD0:  // Lustre
-    case 0x01161970:  // GFS2
-    case 0x7461636F:  // OCFS2
-    case 0x13661366:  // OrangeFS
-    case 0x786F4256:  // VirtualBox shared folders
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Each question in flight may hold a descriptor: the width stays within the budget.
-unsigned InFlightFor(bool overTheWire) {
-    const int set = questionsInFlightSetting.load(std::memory_order_relaxed);
-    const unsigned width = set > 0 ? static_cast<unsigned>(set)
-                                   : overTheWire ? PosixFileSystem::kRemoteQuestionsInFlight : UsableCores();
-    return std::max(1u, std::min(width, DescriptorBudget::shared().widthCap()));
-}
-
-// Questions within one folder are spread over threads only where each waits for a round
-// trip; on a local disk the walk already keeps every core busy with whole folders.
-unsigned InFlightWithin(int folderFd) {
-    struct statfs info;
-    const bool overTheWire = ::fstatfs(folderFd, &info) == 0 &&
-                             AnswersOverTheWire(static_cast<unsigned long>(info.f_type));
-    const unsigned width = InFlightFor(overTheWire);
-    return width > UsableCores() ? width : 1;
-}
-
-// Asks each(k) for k in 0..count-1: on several threads when there are enough of them
-// to be worth it on this file system.
-void AskEach(int folderFd, std::size_t count, const std::function<void(std::size_t)>& each) {
-    constexpr std::size_t kSpreadFrom = 8;
-    const unsigned width = count >= kSpreadFrom ? InFlightWithin(folderFd) : 1;
-    if (width < 2) {
-        for (std::size_t k = 0; k < count; ++k) each(k);
-        return;
-    }
-    Spread().run(count, width, each);
-}
-
-// The entries of the open folder straight from getdents64(): opendir() would add an
-// fstat() to every folder that a walk enters. Entries whose type the listing leaves open,
-// and links, are asked about relative to the folder. Returns 0 or the error number.
-// With `foldersOnly` the entries that are no folder are left out as soon as the listing
-// says so: a walk for folders holds none of a large folder's files.
-int ReadEntries(int fd, std::vector<FolderEntry>& entries, bool foldersOnly = false) {
-    alignas(dirent64) char buffer[32768];
-    int failure = 0;
-    std::vector<unsigned char> types;
-    for (;;) {
-        const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
-        if (got == 0) break;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            failure = errno;
-            break;
-        }
-        for (ssize_t offset = 0; offset < got;) {
-            const auto* d = reinterpret_cast<const dirent64*>(buffer + offset);
-            offset += d->d_reclen;
-            const char* name = d->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-            if (foldersOnly && d->d_type != DT_DIR && d->d_type != DT_LNK && d->d_type != DT_UNKNOWN) continue;
-            entries.push_back(FolderEntry{name, d->d_type == DT_DIR, d->d_type == DT_LNK});
-            types.push_back(d->d_type);
-        }
-    }
-    std::vector<std::size_t> asked;
-    for (std::size_t k = 0; k < entries.size(); ++k)
-        if (types[k] == DT_UNKNOWN || types[k] == DT_LNK) asked.push_back(k);
-    // An entry gone since the listing, or a link that leads nowhere, is no folder; an
-    // entry the file system could not tell about fails the listing, so that no folder is
-    // left out in silence.
-    std::vector<int> unanswered(asked.size(), 0);
-    AskEach(fd, asked.size(), [&](std::size_t i) {
-        FolderEntry& entry = entries[asked[i]];
-        const auto failed = [&] {
-            if (!Presence::IsAnswerAboutName(errno)) unanswered[i] = errno;
-        };
-        if (types[asked[i]] == DT_UNKNOWN) {
-            struct stat lst;
-            if (::fstatat(fd, entry.name.c_str(), &lst, AT_SYMLINK_NOFOLLOW) == 0) {
-                entry.isLink = S_ISLNK(lst.st_mode);
-                entry.isDirectory = S_ISDIR(lst.st_mode);
-            } else {
-                failed();
-            }
-        }
-        if (entry.isLink) {
-            struct stat st;
-            if (::fstatat(fd, entry.name.c_str(), &st, 0) == 0) entry.isDirectory = S_ISDIR(st.st_mode);
-            else failed();
-        }
-    });
-    for (const int error : unanswered)
-        if (failure == 0 && error != 0) failure = error;
-    if (foldersOnly && !asked.empty())
-        std::erase_if(entries, [](const FolderEntry& entry) { return !entry.isDirectory; });
-    return failure;
-}
-
-// open() that waits a little for a descriptor when the process has none left: the
-// budget keeps the engine's own well inside the limit, so one held elsewhere for a moment
-// (a list being read, a result being written) is let go soon. Out of them for good, the
-// failure stands and is reported, never taken for an empty folder.
-template <class Open>
-int OpenWaitingForDescriptors(Open&& open) {
-    constexpr int kTries = 200;
-    for (int attempt = 1;; ++attempt) {
-        const int fd = open();
-        if (fd >= 0 || (errno != EMFILE && errno != ENFILE) || attempt == kTries) return fd;
-        ::usleep(5000);
-    }
-}
-
-int OpenFolderForListing(const std::string& folder) {
-    if (hasNul(folder)) throw systemError(ENOENT);
-    // O_NONBLOCK, as opendir() has it, in case the path has become a FIFO since it was
-    // asked about.
-    const int fd = OpenWaitingForDescriptors(
-        [&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC); });
-    if (fd < 0) throw systemError(errno);
-    return fd;
-}
-
-class PosixOpenFolder : public OpenFolder {
-public:
-    explicit PosixOpenFolder(Descriptor fd) : fd(std::move(fd)) {}
-    const Descriptor fd;
-};
-
-// What openableFiles() answers, every question asked relative to the open folder `fd`,
-// whose path is `base` (ending with "/"). A path too long for the system cannot be opened
-// by its path, so it is no file here either, although the open folder could reach it.
-std::vector<std::string> OpenableFilesAt(int fd, const std::string& base,
-                                         const std::vector<FolderEntry>& listing,
-                                         int skipAttributes) {
-    enum class Outcome : unsigned char { Ask, Skip, Take, Fail };
-    struct Probe {
-        Outcome outcome = Outcome::Ask;
-        bool haveStat = false;
-        int error = 0;
-        struct stat st;  // what stat() of the path gives, once haveStat is set
-    };
-    std::vector<Probe> probes(listing.size());
-    for (std::size_t k = 0; k < listing.size(); ++k) {
-        const FolderEntry& entry = listing[k];
-        if (entry.isDirectory || hasNul(entry.name) || base.size() + entry.name.size() >= PATH_MAX)
-            probes[k].outcome = Outcome::Skip;
-    }
-    // Whether the folder lets its entries be looked up (search permission) is the same for
-    // every entry, so the first plain entry that is asked answers for all the others.
-    bool reachable = true;
-    for (std::size_t k = 0; k < listing.size(); ++k) {
-        Probe& probe = probes[k];
-        if (probe.outcome != Outcome::Ask || listing[k].isLink) continue;
-        if (::fstatat(fd, listing[k].name.c_str(), &probe.st, AT_SYMLINK_NOFOLLOW) == 0) {
-            probe.haveStat = true;
-            if (S_ISDIR(probe.st.st_mode)) probe.outcome = Outcome::Skip;  // a folder by now
-            break;
-        }
-        if (!Presence::IsAnswerAboutName(errno)) {
-            probe.outcome = Outcome::Fail;  // the file system did not answer
-            probe.error = errno;
-            break;
-        }
-        probe.outcome = Outcome::Skip;  // gone since the listing: this one cannot be opened
-        if (errno == EACCES) {
-            reachable = false;
-            break;
-        }
-    }
-
-    std::vector<std::size_t> asked;
-    for (std::size_t k = 0; k < listing.size(); ++k) {
-        Probe& probe = probes[k];
-        if (probe.outcome != Outcome::Ask) continue;
-        if (!reachable && !listing[k].isLink) {
-            probe.outcome = Outcome::Skip;
-            continue;
-        }
-        asked.push_back(k);
-    }
-    AskEach(fd, asked.size(), [&](std::size_t i) {
-        const FolderEntry& entry = listing[asked[i]];
-        Probe& probe = probes[asked[i]];
-        probe.outcome = Outcome::Take;
-        if (entry.isLink) {
-            // Opening follows the link: a dangling one or one to a folder is no file.
-            if (::fstatat(fd, entry.name.c_str(), &probe.st, 0) != 0) {
-                probe.outcome = Presence::IsAnswerAboutName(errno) ? Outcome::Skip : Outcome::Fail;
-                probe.error = errno;
-                return;
-            }
-            if (S_ISDIR(probe.st.st_mode)) {
-                probe.outcome = Outcome::Skip;
-                return;
-            }
-            probe.haveStat = true;
-        }
-        if (skipAttributes < 0) return;
-        // Everything but the read-only bit follows from the name and the type; only when
-        // that much matches does the value need the file's mode.
-        int value = attr::Archive | (entry.isLink ? attr::ReparsePoint : 0) |
-                    (nameIsHidden(entry.name) ? attr::Hidden : 0);
-        if ((skipAttributes & ~attr::ReadOnly) != value) return;
-        if (!probe.haveStat && ::fstatat(fd, entry.name.c_str(), &probe.st, 0) != 0) {
-            probe.outcome = Outcome::Fail;
-            probe.error = errno;
-            return;
-        }
-        if (!(probe.st.st_mode & S_IWUSR)) value |= attr::ReadOnly;
-        if (value == skipAttributes) probe.outcome = Outcome::Skip;
-    });
-
-    std::vector<std::string> names;
-    for (std::size_t k = 0; k < listing.size(); ++k) {
-        if (probes[k].outcome == Outcome::Fail) throw systemError(probes[k].error);
-        if (probes[k].outcome == Outcome::Take) names.push_back(listing[k].name);
-    }
-    return names;
-}
-
-std::string WithSeparator(const std::string& folder) {
-    return folder.empty() || folder.back() != '/' ? folder + '/' : folder;
-}
-
-}  // namespace
-
-void PosixFileSystem::setQuestionsInFlight(int n) {
-    questionsInFlightSetting.store(n > 0 ? n : 0, std::memory_order_relaxed);
-}
-
-namespace {
-
 // Whether the file system of the nearest folder up the path that answers is a share: a
 // path that does not exist lies where its existing part lies. Only the text is cut; the
-// kernel resolves.
-// Each step up cuts twice as many names as the one before, so a path of thousands of
-// names below a missing folder costs a few lookups, not one per name.
-bool OverTheWire(const std::string& path) {
+// kernel resolves. Each step up cuts twice as many names as the one before, so a path of
+// thousands of names below a missing folder costs a few lookups, not one per name.
+bool PosixFileSystem::answersOverTheWire(const std::string& path) {
     std::string where = hasNul(path) || path.empty() ? std::string(".") : path;
     if (where.size() >= PATH_MAX) where.resize(PATH_MAX - 1);
     for (std::size_t names = 1;; names *= 2) {
-        struct statfs info;
-        if (::statfs(where.c_str(), &info) == 0) return AnswersOverTheWire(static_cast<unsigned long>(info.f_type));
+        unsigned long type = 0;
+        if (Uninterrupted([&] { return calls_.fileSystemType(-1, where.c_str(), type); }) == 0)
+            return TypeAnswersOverTheWire(type);
         if (where == "/" || where == ".") return false;
         for (std::size_t cut = 0; cut < names && where != "/" && where != "."; ++cut) {
             while (where.size() > 1 && where.back() == '/') where.pop_back();
@@ -362,200 +96,9 @@ bool OverTheWire(const std::string& path) {
     }
 }
 
-}  // namespace
-
 unsigned PosixFileSystem::questionsInFlight(const std::string& path) {
-    if (questionsInFlightSetting.load(std::memory_order_relaxed) > 0) return InFlightFor(false);
-    return InFlightFor(OverTheWire(path));
-}
-
-bool PosixFileSystem::answersOverTheWire(const std::string& path) { return OverTheWire(path); }
-
-std::vector<FolderEntry> PosixFileSystem::listFolder(const std::string& folder) {
-    const Descriptor fd{OpenFolderForListing(folder)};
-    std::vector<FolderEntry> entries;
-    if (const int failure = ReadEntries(fd.get(), entries)) throw systemError(failure);
-    return entries;
-}
-
-FolderContents PosixFileSystem::listFolderWithFiles(const std::string& folder, int skipAttributes) {
-    const Descriptor fd{OpenFolderForListing(folder)};
-    FolderContents contents;
-    if (const int failure = ReadEntries(fd.get(), contents.entries)) throw systemError(failure);
-    try {
-        contents.files = OpenableFilesAt(fd.get(), WithSeparator(folder), contents.entries, skipAttributes);
-    } catch (...) {
-        contents.filesFailure = std::current_exception();
-    }
-    return contents;
-}
-
-FolderContents PosixFileSystem::listSubfolder(const std::string& folder, const OpenFolder* parent,
-                                              const std::string& name, int skipAttributes, bool keepOpen) {
-    Descriptor owned;
-    const auto* open = dynamic_cast<const PosixOpenFolder*>(parent);
-    if (open && !hasNul(name)) {
-        // The same flags as by the path; the kernel looks up one name in the open parent.
-        owned.reset(OpenWaitingForDescriptors(
-            [&] { return ::openat(open->fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC); }));
-        if (owned.get() < 0) throw systemError(errno);
-    } else {
-        owned.reset(OpenFolderForListing(folder));
-    }
-    const int fd = owned.get();
-    FolderContents contents;
-    if (const int failure = ReadEntries(fd, contents.entries, skipAttributes == kNoFiles)) throw systemError(failure);
-    if (skipAttributes >= -1) {
-        try {
-            contents.files = OpenableFilesAt(fd, WithSeparator(folder), contents.entries, skipAttributes);
-        } catch (...) {
-            contents.filesFailure = std::current_exception();
-        }
-    }
-    if (keepOpen) contents.open = std::make_shared<PosixOpenFolder>(std::move(owned));
-    return contents;
-}
-
-namespace {
-
-struct KeptFolder {
-    std::shared_ptr<PosixOpenFolder> open;  // null: see failure
-    int failure = 0;  // ENOENT or ENOTDIR: not there; anything else: ask by the whole path
-};
-
-// `folder` opened O_PATH, component by component from the nearest folder above it that
-// `kept` holds, keeping each one opened on the way. No link is followed on the way
-// (openat2's RESOLVE_NO_SYMLINKS): a path through a link is asked whole, so the kernel
-// counts its links as it does for the whole path. Only the text is cut at its "/"; the
-// kernel resolves every name, ".." included. Only "not there" is kept as a failure: a
-// file system that did not answer is asked again.
-KeptFolder OpenKeptFolder(PosixFileSystem& fs, const std::string& folder, OpenFolders& kept) {
-    if (folder.size() >= PATH_MAX) return {nullptr, ENAMETOOLONG};
-    if (OpenFolders::Entry known; kept.find(folder, known))
-        return {std::static_pointer_cast<PosixOpenFolder>(known.open), known.failure};
-    // The nearest folder up the text that is kept. "" stands for "/" in an absolute path,
-    // and a relative path starts from the current folder.
-    const bool absolute = folder.empty() || folder.front() == '/';
-    std::shared_ptr<PosixOpenFolder> from;
-    std::size_t done = 0;  // the text up to here is `from`
-    for (std::size_t end = folder.size(); end > 0 && !from;) {
-        const std::size_t slash = folder.rfind('/', end - 1);
-        if (slash == std::string::npos) break;
-        if (OpenFolders::Entry known; kept.find(std::string_view(folder).substr(0, slash), known)) {
-            if (!known.open) return {nullptr, known.failure};
-            from = std::static_pointer_cast<PosixOpenFolder>(known.open);
-            done = slash;
-        }
-        end = slash;
-    }
-    // Each folder on the way is opened by one thread; the others that want it meanwhile
-    // wait for it instead of asking the same.
-    const auto step = [&](std::string_view text, const auto& open) -> int {
-        OpenFolders::Entry known;
-        if (!kept.claim(text, known)) {
-            if (!known.open) return known.failure;
-            from = std::static_pointer_cast<PosixOpenFolder>(known.open);
-            return 0;
-        }
-        Descriptor fd{open()};
-        const int failure = fd.get() < 0 ? errno : 0;
-        try {
-            if (failure == ENOENT || failure == ENOTDIR) {
-                kept.keep(text, {nullptr, failure});
-            } else if (failure == 0) {
-                from = std::make_shared<PosixOpenFolder>(std::move(fd));
-                kept.keep(text, {from, 0});
-            } else {
-                kept.pass(text);
-            }
-        } catch (...) {
-            kept.pass(text);
-            throw;
-        }
-        return failure;
-    };
-    if (!from && absolute) {
-        if (const int failure = step("", [] { return ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC); }))
-            return {nullptr, failure};
-    }
-    while (done < folder.size()) {
-        std::size_t begin = folder.find_first_not_of('/', done);
-        if (begin == std::string::npos) break;
-        std::size_t end = folder.find('/', begin);
-        if (end == std::string::npos) end = folder.size();
-        const std::string name = folder.substr(begin, end - begin);
-        const int at = from ? from->fd.get() : AT_FDCWD;
-        if (const int failure = step(std::string_view(folder).substr(0, end),
-                                     [&] { return fs.openFolderFollowingNoLinks(at, name.c_str()); }))
-            return {nullptr, failure};
-        done = end;
-    }
-    return {from, 0};
-}
-
-}  // namespace
-
-int PosixFileSystem::openFolderFollowingNoLinks(int at, const char* name) {
-#ifdef SYS_openat2
-    open_how how{};
-    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-    how.resolve = RESOLVE_NO_SYMLINKS;
-    return static_cast<int>(::syscall(SYS_openat2, at, name, &how, sizeof how));
-#else
-    errno = ENOSYS;
-    return -1;
-#endif
-}
-
-void PosixFileSystem::testInFolder(bool folders, const std::string& folder,
-                                   const std::string* paths, std::size_t count, Presence* answers,
-                                   OpenFolders& kept) {
-    const KeptFolder at = hasNul(folder) ? KeptFolder{nullptr, ENOENT} : OpenKeptFolder(*this, folder, kept);
-    if (!at.open) {
-        // Only a folder that is not there answers for the paths in it; anything else (a
-        // link on the way, a file system that did not answer, no descriptors left) leaves
-        // each path to be asked whole.
-        if (at.failure == ENOENT || at.failure == ENOTDIR) std::fill_n(answers, count, Presence::absent());
-        else for (std::size_t k = 0; k < count; ++k) answers[k] = presence(paths[k], folders);
-        return;
-    }
-    std::string withSlash;
-    for (std::size_t k = 0; k < count; ++k) {
-        const std::string& path = paths[k];
-        // A path too long for the system is refused by it as a whole.
-        if (hasNul(path) || path.size() >= PATH_MAX) {
-            answers[k] = presence(path, folders);
-            continue;
-        }
-        // The name keeps any trailing "/", which asks for a folder as it does in the path;
-        // a folder is asked with one, so that the lookup alone answers (no attributes
-        // read: on a share, one round trip instead of two).
-        const char* name = path.c_str() + folder.size() + 1;
-        if (folders && path.back() != '/') {
-            withSlash.assign(name).push_back('/');
-            name = withSlash.c_str();
-        }
-        answers[k] = ::faccessat(at.open->fd.get(), name, F_OK, 0) == 0 ? Presence::present()
-                                                                         : Presence::failed(errno);
-    }
-}
-
-bool PosixFileSystem::isOpenableFile(const std::string& path) {
-    if (hasNul(path)) return false;
-    // O_PATH opens without reading, so a FIFO or a device never blocks here.
-    const Descriptor fd{::open(path.c_str(), O_PATH | O_CLOEXEC)};
-    struct stat st;
-    return fd.get() >= 0 && ::fstat(fd.get(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-std::vector<std::string> PosixFileSystem::openableFiles(const std::string& folder,
-                                                        const std::vector<FolderEntry>& listing,
-                                                        int skipAttributes) {
-    if (hasNul(folder)) return {};
-    // O_PATH: the folder need not be readable for its entries to be looked up.
-    const Descriptor fd{::open(WithSeparator(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
-    if (fd.get() < 0) return {};  // nothing in it can be reached any more
-    return OpenableFilesAt(fd.get(), WithSeparator(folder), listing, skipAttributes);
+    if (InFlightIsSet()) return InFlightFor(false);
+    return InFlightFor(answersOverTheWire(path));
 }
 
 std::unique_ptr<InputFile> PosixFileSystem::openForReading(const std::string& path) {

@@ -73,6 +73,10 @@ bool QuestionPool::offer(std::function<void()> task, unsigned threads) {
             lock.lock();
             --s.threads;
             return false;
+        } catch (...) {
+            lock.lock();
+            --s.threads;
+            throw;
         }
         lock.lock();
     }
@@ -200,7 +204,10 @@ struct AskAhead::Job {
     bool stopped = false;
 
     std::size_t limit() const { return std::min(count, awaited + ahead); }
-    bool mayAskAhead() const { return next < limit() && held < budget; }
+    // The answers being asked count as large as the largest so far, so that the bound
+    // holds for every answer held or in flight.
+    std::size_t largest = 0;
+    bool mayAskAhead() const { return next < limit() && held + asking * largest < budget; }
 
     // Asks k with the lock released, and records the answer under it.
     void askUnlocked(std::size_t k, std::unique_lock<std::mutex>& lock) {
@@ -217,6 +224,7 @@ struct AskAhead::Job {
         bytes[k % ahead] = size;
         failures[k % ahead] = failure;
         held += size;
+        largest = std::max(largest, size);
     }
 
     // A worker stays with the job until every question is claimed, and waits for room when
@@ -260,11 +268,20 @@ AskAhead::AskAhead(std::size_t count, unsigned width, std::size_t ahead, std::si
     job.bytes.assign(job.ahead, 0);
     job.failures.assign(job.ahead, nullptr);
     const std::size_t workers = std::min<std::size_t>(job.helpers, count > 1 ? count - 1 : 0);
-    for (std::size_t w = 0; w < workers; ++w)
-        if (!QuestionPool::shared().offer([job = job_] { job->work(); }, job.helpers)) break;
+    try {
+        for (std::size_t w = 0; w < workers; ++w)
+            if (!QuestionPool::shared().offer([job = job_] { job->work(); }, job.helpers)) break;
+    } catch (...) {
+        // Out of memory with some workers started: they ask what lives on the caller's
+        // stack, which goes with this exception, so they are stopped and waited for first.
+        stop();
+        throw;
+    }
 }
 
-AskAhead::~AskAhead() {
+AskAhead::~AskAhead() { stop(); }
+
+void AskAhead::stop() {
     Job& job = *job_;
     std::unique_lock lock(job.mutex);
     job.stopped = true;

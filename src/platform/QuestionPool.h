@@ -74,8 +74,9 @@ private:
 
 /// ask(k) for k = 0..count-1 asked ahead of a loop that waits for the answers in that
 /// order: up to `width` at once, less than `ahead` beyond the one awaited last, and none
-/// further once the answers not yet used hold `budget` bytes or more (ask() returns what
-/// its answer holds), so that memory stays bounded however long the loop and however
+/// further once the answers held (the one in use included) and those being asked, each
+/// counted as large as the largest so far, come to `budget` bytes (ask() returns what its
+/// answer holds), so that memory stays bounded however long the loop and however
 /// large the answers. A ring of `ahead` answers (k's at k % ahead) serves: k's place is
 /// not asked again while the loop uses it, until it awaits k + 1. With width 1 every
 /// ask(k) runs on the caller's thread inside await(k), exactly one after another. ask()
@@ -94,6 +95,7 @@ public:
     void await(std::size_t k);
 
 private:
+    void stop();
     struct Job;
     std::shared_ptr<Job> job_;
 };

@@ -1,6 +1,6 @@
 #include "platform/SmallFile.h"
 
-#include "platform/FileSystem.h"
+#include "platform/PosixFileSystem.h"
 #include "platform/RuntimeError.h"
 
 #include <sys/stat.h>

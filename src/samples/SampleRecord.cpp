@@ -3,13 +3,15 @@
 #include "app/CommandContext.h"
 #include "app/Product.h"
 #include "folders/FolderFiles.h"
+#include "platform/RuntimeError.h"
 #include "platform/SettingsStore.h"
 #include "samples/Scrambling.h"
 
 namespace tally {
 
 void RecordSampleFiles(CommandContext& ctx) {
-    const NameArray names = GetFolderFiles(ctx.fs, ctx.applicationPath + "/Samples", "*.*");
+    std::vector<RuntimeError> unanswered;
+    const NameArray names = GetFolderFiles(ctx.fs, ctx.applicationPath + "/Samples", "*.*", unanswered);
     std::string record;
     for (int i = 1; i <= names.upperBound(); ++i) {
         if (!record.empty()) record += '|';
@@ -17,6 +19,9 @@ void RecordSampleFiles(CommandContext& ctx) {
     }
     const std::string scrambled = ScrambleText(record, kScramblingKey, ctx.yield);
     ctx.settings.saveSetting(kSettingsApplication, kProductName, kSnapshotKey, scrambled);
+    // The files found are recorded; a sample the file system could not tell about is
+    // reported by its own path, the first of them, through the start-up's trap.
+    if (!unanswered.empty()) throw unanswered.front();
 }
 
 std::vector<std::string> SplitSampleRecord(const std::string& record) {

@@ -1,6 +1,7 @@
 #include "app/ApplicationIcon.h"
 #include "check/ExistenceTests.h"
 #include "folders/FolderFiles.h"
+#include "platform/PosixFileSystem.h"
 #include "platform/qt/PointerImage.h"
 #include "platform/qt/QtMessageBox.h"
 #include "support/BoxWatch.h"
@@ -72,7 +73,9 @@ TEST(ProgramFiles, WhatIsNoPointerImageLoadsAsNothing) {
 
 TEST(ProgramFiles, ThreeSmallSamplesAndTheSampleFolder) {
     PosixFileSystem fs;
-    const NameArray names = GetFolderFiles(fs, Source("Samples"), "*.*");
+    std::vector<RuntimeError> unanswered;
+    const NameArray names = GetFolderFiles(fs, Source("Samples"), "*.*", unanswered);
+    EXPECT_TRUE(unanswered.empty());
     ASSERT_EQ(names.upperBound(), 3);
     for (int i = 1; i <= 3; ++i) {
         SCOPED_TRACE(names.at(i));

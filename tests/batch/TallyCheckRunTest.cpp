@@ -5,7 +5,7 @@
 #include "check/CheckRun.h"
 #include "folders/AddFoldersCommand.h"
 #include "lists/DropIntake.h"
-#include "platform/FileSystem.h"
+#include "platform/PosixFileSystem.h"
 #include "support/StoppedSave.h"
 #include "support/TempTree.h"
 #include "support/TestDesk.h"

@@ -2,7 +2,7 @@
 // what it reports, must be exactly what a run testing one path after another would give.
 #include "check/CheckRun.h"
 #include "check/ExistenceTests.h"
-#include "platform/FileSystem.h"
+#include "platform/PosixFileSystem.h"
 #include "platform/PlainPathList.h"
 #include "support/TempTree.h"
 #include "support/TestDesk.h"

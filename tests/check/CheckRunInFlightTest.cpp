@@ -25,7 +25,7 @@ TEST(CheckRunInFlight, AddsWhatAskingOneAtATimeAdds) {
     const std::vector<std::string> kinds = {
         tree.file("a.txt"), tree.folder("d"), tree.path("gone"), "", tree.symlink("dangling", tree.path("none")),
         tree.path("d/"), tree.path("a.txt/"), "/", tree.symlink("dirlink", tree.path("d")),
-        tree.path("a.txt") + std::string(1, '\0'), chain, chain + "/", tree.path("link39/"),
+        tree.path("a.txt") + std::string(1, '\0'), chain, chain + "/", tree.path("link29/"),
         tree.path("loop1/x"), tree.path("loop2"),
     };
     struct Lists {

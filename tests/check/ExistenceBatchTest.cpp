@@ -1,10 +1,12 @@
 #include "check/ExistenceBatch.h"
 #include "check/ExistenceTests.h"
-#include "platform/FileSystem.h"
+#include "platform/PosixFileSystem.h"
+#include "support/FaultySystemCalls.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <ostream>
@@ -25,7 +27,8 @@ using testing::TempTree;
 // boundary falls between different answers.
 std::vector<std::string> PathKinds(TempTree& tree) {
     // A chain of 41 links is one more than the kernel follows in one lookup, wherever the
-    // lookup starts; a loop never ends.
+    // lookup starts; a loop never ends. A chain that must resolve stays well below the
+    // limit (30 links): the kernel's lock-free lookup may count a chain's links twice.
     std::string chain = tree.folder("chained");
     for (int k = 0; k < 41; ++k) chain = tree.symlink("link" + std::to_string(k), chain);
     tree.symlink("loop1", tree.path("loop2"));
@@ -41,7 +44,7 @@ std::vector<std::string> PathKinds(TempTree& tree) {
         tree.file("dir/sub/f.txt"), tree.path("dirlink/sub/f.txt"), tree.path("dir/../dir/sub/f.txt"),
         tree.path("dir/sub/../../a.txt"), tree.path("dir/sub/gone.txt"), tree.path("dangling/sub/f.txt"),
         tree.path("dir/sub/"), tree.path("dir//sub//"), tree.path("dirlink/sub/"),
-        chain, chain + "/", chain + "/f.txt", tree.path("link39/f.txt"), tree.path("link39/"),
+        chain, chain + "/", chain + "/f.txt", tree.path("link29/f.txt"), tree.path("link29/"),
         tree.path("loop1"), tree.path("loop1/x"), tree.path("loop2/"),
     };
 }
@@ -55,6 +58,7 @@ std::vector<std::string> MixedPaths(const std::vector<std::string>& kinds, std::
 // The real file system taken for a share, where paths are asked about folder by folder.
 class LocalShare : public PosixFileSystem {
 public:
+    using PosixFileSystem::PosixFileSystem;
     bool answersOverTheWire(const std::string&) override { return true; }
 };
 
@@ -88,26 +92,6 @@ TEST(ExistenceBatch, GivesTheSequentialAnswersInPathOrderOnAnyNumberOfThreads) {
     }
 }
 
-// A share whose chosen folders fail to open now and then, as one that drops a request:
-// what failed once is asked again, and a failure that is no "not there" says nothing of
-// the paths below the folder.
-class FlakyShare : public LocalShare {
-public:
-    int openFolderFollowingNoLinks(int at, const char* name) override {
-        {
-            const std::lock_guard lock(mutex);
-            if (auto it = failures.find(name); it != failures.end() && it->second.second > 0) {
-                --it->second.second;
-                errno = it->second.first;
-                return -1;
-            }
-        }
-        return LocalShare::openFolderFollowingNoLinks(at, name);
-    }
-    std::mutex mutex;
-    std::map<std::string, std::pair<int, int>> failures;  // name -> error, how many times
-};
-
 TEST(ExistenceBatch, AFolderThatFailsToOpenAnswersNothingForThePathsBelowIt) {
     TempTree tree;
     std::vector<std::string> paths;
@@ -118,13 +102,57 @@ TEST(ExistenceBatch, AFolderThatFailsToOpenAnswersNothingForThePathsBelowIt) {
     expected[100] = Presence::absent();
     for (const unsigned threads : {1u, 2u, 16u}) {
         SCOPED_TRACE(std::to_string(threads) + " in flight");
-        FlakyShare fs;
-        fs.failures["shaky"] = {EIO, 1};
-        fs.failures["refused"] = {EACCES, 100};
+        // A share whose chosen folders fail to open now and then, as one that drops a
+        // request: what failed once is asked again, and a failure that is no "not there"
+        // says nothing of the paths below the folder.
+        testing::FaultySystemCalls calls;
+        calls.fail(SystemCall::OpenNoLinks, "shaky", EIO, 0, 1);
+        calls.fail(SystemCall::OpenNoLinks, "refused", EACCES, 0, 100);
+        LocalShare fs(calls);
         ExistenceBatch batch(fs, threads);
         std::vector<Presence> answers;
         batch.run(ExistenceTest::File, paths, answers);
         EXPECT_EQ(answers, expected);
+    }
+}
+
+// A share whose network is cut unmounts itself: from then on every path under it names
+// the empty folder beneath, and the kernel truly answers "no", the folder that answered a
+// moment before included. No path that exists is ever answered "no" then.
+TEST(ExistenceBatch, ANoFromAShareThatWentAwayIsCouldNotTell) {
+    TempTree tree;
+    std::vector<std::string> paths;
+    std::vector<bool> there;
+    for (int folder = 0; folder < 10; ++folder)
+        for (int k = 0; k < 30; ++k) {
+            const std::string name = "share/d" + std::to_string(folder) + "/f" + std::to_string(k);
+            paths.push_back(k % 3 == 2 ? tree.path(name) : tree.file(name));
+            there.push_back(k % 3 != 2);
+        }
+    const std::string share = tree.path("share");
+    for (const unsigned threads : {1u, 16u}) {
+        for (const int cutAfter : {20, 60, 150, 100000}) {
+            SCOPED_TRACE(std::to_string(threads) + " in flight, cut after " + std::to_string(cutAfter) + " calls");
+            testing::FaultySystemCalls calls;
+            std::atomic<int> made{0};
+            calls.before = [&](SystemCall, const std::string& path) {
+                const bool under = path.rfind(share, 0) == 0;
+                return under && ++made > cutAfter ? ENOENT : 0;
+            };
+            LocalShare fs(calls);
+            ExistenceBatch batch(fs, threads);
+            std::vector<Presence> answers;
+            for (const ExistenceTest test : {ExistenceTest::File, ExistenceTest::File}) {
+                batch.run(test, paths, answers);
+                for (std::size_t k = 0; k < paths.size(); ++k)
+                    if (there[k]) EXPECT_NE(answers[k], Presence::absent()) << paths[k];
+            }
+            if (cutAfter == 100000) {
+                for (std::size_t k = 0; k < paths.size(); ++k) EXPECT_EQ(answers[k], Presence::of(there[k])) << paths[k];
+            } else {
+                EXPECT_EQ(answers.front(), Presence::failed(ENOTCONN));
+            }
+        }
     }
 }
 

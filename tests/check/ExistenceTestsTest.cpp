@@ -1,9 +1,13 @@
 #include "check/ExistenceTests.h"
-#include "platform/FileSystem.h"
+#include "platform/PosixFileSystem.h"
+#include "support/FaultySystemCalls.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <new>
 
 namespace tally {
 namespace {
@@ -43,6 +47,38 @@ TEST(ExistenceTests, AnswerForEveryKindOfPath) {
         EXPECT_EQ(FileIsPresent(fs, c.path), c.file);
         EXPECT_EQ(FolderIsPresent(fs, c.path), c.folder);
     }
+}
+
+// "Could not tell" stays apart from "no" in every answer of the tests, running out of
+// memory included; the two yes/no tests answer false for it.
+TEST(ExistenceTests, AQuestionThatCouldNotBeAnsweredIsNoNo) {
+    TempTree tree;
+    const std::string file = tree.file("a.txt", "x");
+    const struct {
+        SystemCall call;
+        int error;
+        bool folder;
+    } cases[] = {
+        {SystemCall::Access, EIO, false},    {SystemCall::Access, ENOTCONN, false},
+        {SystemCall::Access, ENOMEM, false}, {SystemCall::Access, EIO, true},
+        {SystemCall::Access, ESTALE, true},  {SystemCall::Access, ENOMEM, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        testing::FaultySystemCalls calls;
+        calls.fail(c.call, file, c.error);
+        PosixFileSystem fs(calls);
+        const Presence answer = PresenceOf(fs, file, c.folder);
+        EXPECT_FALSE(answer.isKnown());
+        EXPECT_EQ(answer.error(), c.error);
+        EXPECT_FALSE(c.folder ? FolderIsPresent(fs, file) : FileIsPresent(fs, file));
+    }
+    // A question that could not even be asked.
+    testing::FaultySystemCalls calls;
+    calls.before = [](SystemCall, const std::string&) -> int { throw std::bad_alloc(); };
+    PosixFileSystem fs(calls);
+    EXPECT_EQ(PresenceOf(fs, file, false), Presence::failed(ENOMEM));
+    EXPECT_FALSE(PresenceOf(fs, file, true).isKnown());
 }
 
 }  // namespace

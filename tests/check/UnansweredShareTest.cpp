@@ -71,7 +71,8 @@ TEST(UnansweredShare, IsReportedWithItsPathAndNeverTakenForMissing) {
          {"Transport endpoint is not connected: dead/0/ | 116",
           "Transport endpoint is not connected: dead/1/ | 116",
           "Transport endpoint is not connected: dead/2/ | 116",
-          "Transport endpoint is not connected: dead/ | 110"}},
+          // One file the probe could not tell about sinks nothing else of its folder.
+          "Transport endpoint is not connected: dead/g.txt | 110"}},
     };
     for (const Job& job : jobs) {
         SCOPED_TRACE(job.name);

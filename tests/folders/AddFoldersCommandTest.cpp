@@ -67,15 +67,20 @@ TEST(AddFoldersToList, AppendsTheChosenFolderAndEveryFolderBelowIt) {
 }
 
 TEST(AddFoldersToList, TheRootComesWithOneSeparator) {
+    // The root's folders are those of a tree of the test's.
+    TempTree tree;
+    tree.folder("usr/lib");
+    tree.folder("etc");
+    tree.file("vmlinuz");
     TestDesk desk;
-    desk.fs.fixedListings["//"] = {{"usr", true, false}, {"etc", true, false}, {"vmlinuz", false, false}};
-    desk.fs.fixedListings["//usr/"] = {{"lib", true, false}};
-    desk.fs.fixedListings["//usr/lib/"] = {};
-    desk.fs.fixedListings["//etc/"] = {};
+    desk.fs.calls.redirects["//"] = tree.root() + "/";
     desk.fs.attributeValues["//"] = 22;
     desk.folderBrowser.answer = "/";
     AddFoldersToList(desk.ctx);
-    EXPECT_EQ(desk.folders.texts(), (Texts{"/", "/usr/", "/etc/", "/usr/lib/"}));
+    Texts folders = desk.folders.texts();
+    ASSERT_EQ(folders.size(), 4u);
+    std::sort(folders.begin() + 1, folders.begin() + 3);  // the root's folders in listing order
+    EXPECT_EQ(folders, (Texts{"/", "/etc/", "/usr/", "/usr/lib/"}));
 }
 
 TEST(AddFoldersToList, WhatTheWalkCannotEnterGivesOneOrNoEntry) {

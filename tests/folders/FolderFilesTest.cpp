@@ -1,8 +1,9 @@
 #include "folders/FolderFiles.h"
 
-#include "platform/FileSystem.h"
+#include "platform/PosixFileSystem.h"
 #include "platform/RuntimeError.h"
 #include "support/FakeFileSystem.h"
+#include "support/FaultySystemCalls.h"
 #include "support/TempTree.h"
 #include "support/Unprivileged.h"
 
@@ -20,6 +21,7 @@ namespace tally {
 namespace {
 
 using testing::FakeFileSystem;
+using testing::FaultySystemCalls;
 using testing::MakeSocketFile;
 using testing::TempTree;
 
@@ -27,6 +29,13 @@ std::vector<std::string> Names(const NameArray& names) {
     std::vector<std::string> result;
     for (int i = 1; i <= names.upperBound(); ++i) result.push_back(names.at(i));
     return result;
+}
+
+NameArray GetFolderFiles(FileSystem& fs, const std::string& folder, const std::string& pattern) {
+    std::vector<RuntimeError> unanswered;
+    NameArray names = tally::GetFolderFiles(fs, folder, pattern, unanswered);
+    for (const RuntimeError& e : unanswered) ADD_FAILURE() << "could not tell: " << e.what();
+    return names;
 }
 
 std::vector<std::string> Sorted(std::vector<std::string> names) {
@@ -113,47 +122,39 @@ TEST(GetFolderFiles, AMissingFolderHasNoFilesARefusedOneFails) {
     }
 }
 
-TEST(FileIsOpenable, OpensWithoutBlockingAndRefusesFolders) {
-    MixedFolder mixed;
-    const std::string in = mixed.folder + "/";
-    const struct {
-        std::string path;
-        bool openable;
-    } cases[] = {
-        {in + "plain.txt", true},
-        {in + "readonly.txt", true},
-        {in + "fifo", true},
-        {in + "socket", true},
-        {in + "device", true},
-        {"/dev/null", true},
-        {in + "linktofile", true},
-        {in + "sub", false},
-        {in + "linktofolder", false},
-        {in + "dangling", false},
-        {in + "missing", false},
-        {in + std::string("plain.txt\0", 10), false},
-        {"", false},
-        {in + std::string(PATH_MAX, 'x'), false},
-    };
-    PosixFileSystem fs;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path.substr(0, 120));
-        EXPECT_EQ(FileIsOpenable(fs, c.path), c.openable);
-    }
-}
-
 std::vector<std::string> OpenableFiles(FileSystem& fs, const std::string& folder, int skip) {
-    return fs.openableFiles(folder, fs.listFolder(folder), skip);
+    const FolderFiles files = FilesOfFolder(fs, folder, skip);
+    for (const UnansweredName& name : files.unanswered) ADD_FAILURE() << "could not tell: " << name.name;
+    return files.names;
 }
 
-// The real file system's answer from the listing against probing and reading attributes
-// entry by entry.
+// What probing each name of the folder by its path gives, one after another: it opens
+// (O_PATH, links followed), it is no folder, and its attribute value is not `skip`.
+std::vector<std::string> ProbedOneByOne(const std::string& folder, int skip) {
+    PosixFileSystem fs;
+    const std::string base = folder.back() == '/' ? folder : folder + "/";
+    std::vector<std::string> names;
+    ListingRequest request;
+    request.path = folder;
+    request.withFiles = true;
+    for (const FolderEntry& entry : fs.listFolder(request).entries) {
+        const std::string path = base + entry.name;
+        const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        const bool isFolder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+        ::close(fd);
+        if (isFolder || (skip >= 0 && fs.attributes(path) == skip)) continue;
+        names.push_back(entry.name);
+    }
+    return names;
+}
+
 void ExpectSameAsEntryByEntry(const std::string& folder) {
-    PosixFileSystem fast;
-    FakeFileSystem entryByEntry;
+    PosixFileSystem fs;
     for (int skip : {-1, 32, 33, 34, 35, 1056, 1058, 16, 0}) {
         SCOPED_TRACE(skip);
-        EXPECT_EQ(OpenableFiles(fast, folder, skip), OpenableFiles(entryByEntry, folder, skip));
+        EXPECT_EQ(OpenableFiles(fs, folder, skip), ProbedOneByOne(folder, skip));
     }
 }
 
@@ -176,13 +177,16 @@ TEST(OpenableFiles, ManyQuestionsInFlightGiveTheSameAnswers) {
         mixed.tree.file("mixed/.dot" + std::to_string(i), "x");
     }
     PosixFileSystem fs;
-    const std::vector<FolderEntry> oneAtATime = fs.listFolder(mixed.folder);
+    ListingRequest request;
+    request.path = mixed.folder;
+    request.withFiles = true;
+    const std::vector<FolderEntry> oneAtATime = fs.listFolder(request).entries;
     struct Reset {
         ~Reset() { PosixFileSystem::setQuestionsInFlight(0); }
     } reset;
     PosixFileSystem::setQuestionsInFlight(16);
     EXPECT_EQ(fs.questionsInFlight(mixed.folder), 16u);
-    const std::vector<FolderEntry> many = fs.listFolder(mixed.folder);
+    const std::vector<FolderEntry> many = fs.listFolder(request).entries;
     ASSERT_EQ(many.size(), oneAtATime.size());
     for (std::size_t k = 0; k < many.size(); ++k) {
         EXPECT_EQ(many[k].name, oneAtATime[k].name);
@@ -190,11 +194,6 @@ TEST(OpenableFiles, ManyQuestionsInFlightGiveTheSameAnswers) {
         EXPECT_EQ(many[k].isLink, oneAtATime[k].isLink) << many[k].name;
     }
     ExpectSameAsEntryByEntry(mixed.folder);
-    for (int skip : {-1, 34}) {
-        const FolderContents contents = fs.listFolderWithFiles(mixed.folder, skip);
-        EXPECT_FALSE(contents.filesFailure);
-        EXPECT_EQ(contents.files, OpenableFiles(fs, mixed.folder, skip));
-    }
 }
 
 TEST(OpenableFiles, AFolderWhoseEntriesCannotBeReachedHasNoFiles) {
@@ -206,12 +205,11 @@ TEST(OpenableFiles, AFolderWhoseEntriesCannotBeReachedHasNoFiles) {
     ::chmod(tree.path("listonly").c_str(), 0444);
     const std::string folder = tree.path("listonly");
     const auto answer = testing::RunUnprivileged([&] {
-        PosixFileSystem fast;
-        FakeFileSystem entryByEntry;
+        PosixFileSystem fs;
         std::string result;
         for (int skip : {-1, 34}) {
-            const auto names = OpenableFiles(fast, folder, skip);
-            result += std::to_string(names.size()) + (names == OpenableFiles(entryByEntry, folder, skip) ? "=" : "!");
+            const auto names = OpenableFiles(fs, folder, skip);
+            result += std::to_string(names.size()) + (names == ProbedOneByOne(folder, skip) ? "=" : "!");
         }
         return result;
     });
@@ -239,6 +237,61 @@ TEST(OpenableFiles, PathsBeyondTheSystemLimitCannotBeOpened) {
     ExpectSameAsEntryByEntry(folder);
     PosixFileSystem fs;
     EXPECT_EQ(OpenableFiles(fs, folder, -1), std::vector<std::string>{"short"});
+}
+
+// One entry the file system cannot tell about, at each system call the search makes of it,
+// sinks nothing else: it is answered apart with its error, and every other file is found.
+TEST(FilesOfFolder, AnEntryThatCannotBeToldIsKeptApartAndTheRestAreFound) {
+    const struct {
+        const char* what;
+        SystemCall call;
+        const char* name;
+        int error;
+    } cases[] = {
+        {"the link's target", SystemCall::Access, "nas", ENOTCONN},
+        {"the probe's open", SystemCall::Open, "b.txt", EIO},
+        {"the probe's stat", SystemCall::Stat, "b.txt", EIO},
+        {"out of memory", SystemCall::Open, "b.txt", ENOMEM},
+        {"out of descriptors", SystemCall::Open, "b.txt", EMFILE},
+    };
+    for (const auto& c : cases) {
+        for (const int inFlight : {1, 16}) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(inFlight) + " in flight");
+            TempTree tree;
+            for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}) tree.file(std::string("w/") + name);
+            tree.folder("w/sub");
+            tree.symlink("w/nas", "/nonexistent/share");
+            struct Reset {
+                ~Reset() { PosixFileSystem::setQuestionsInFlight(0); }
+            } reset;
+            PosixFileSystem::setQuestionsInFlight(inFlight);
+            FaultySystemCalls calls;
+            calls.fail(c.call, c.name, c.error);
+            PosixFileSystem fs(calls);
+            const FolderFiles files = FilesOfFolder(fs, tree.path("w"), -1);
+            std::vector<std::string> expected{"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"};
+            std::erase(expected, c.name);
+            EXPECT_EQ(Sorted(files.names), expected);
+            ASSERT_EQ(files.unanswered.size(), 1u);
+            EXPECT_EQ(files.unanswered[0].name, c.name);
+            EXPECT_EQ(files.unanswered[0].error, c.error);
+            EXPECT_EQ(calls.openDescriptors(), 0u);
+        }
+    }
+}
+
+// An interrupted call is asked again; the answer is the one without the signal.
+TEST(FilesOfFolder, AnInterruptedCallIsAskedAgain) {
+    MixedFolder mixed;
+    PosixFileSystem real;
+    const std::vector<std::string> expected = OpenableFiles(real, mixed.folder, 34);
+    for (const SystemCall call : {SystemCall::Open, SystemCall::Stat, SystemCall::ReadEntries}) {
+        SCOPED_TRACE(static_cast<int>(call));
+        FaultySystemCalls calls;
+        calls.fail(call, "", EINTR, 0, 3);
+        PosixFileSystem fs(calls);
+        EXPECT_EQ(OpenableFiles(fs, mixed.folder, 34), expected);
+    }
 }
 
 }  // namespace

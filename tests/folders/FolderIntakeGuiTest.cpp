@@ -1,7 +1,7 @@
 #include "app/MainWindow.h"
 #include "app/Platform.h"
 #include "app/Product.h"
-#include "platform/FileSystem.h"
+#include "platform/PosixFileSystem.h"
 #include "platform/qt/PathListView.h"
 #include "support/Fakes.h"
 #include "support/TempTree.h"

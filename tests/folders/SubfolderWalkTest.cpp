@@ -1,7 +1,7 @@
 #include "folders/SubfolderWalk.h"
 
 #include "app/ErrorTags.h"
-#include "platform/FileSystem.h"
+#include "platform/PosixFileSystem.h"
 #include "support/FakeFileSystem.h"
 #include "support/Fakes.h"
 #include "support/TempTree.h"
@@ -40,7 +40,7 @@ struct Walker {
 FolderCollection QueueOrder(FolderCollection given) {
     PosixFileSystem fs;
     for (std::size_t i = 0; i < given.size(); ++i)
-        for (const FolderEntry& entry : fs.listFolder(given[i]))
+        for (const FolderEntry& entry : fs.listFolder(ListingRequest{given[i]}).entries)
             if (entry.isDirectory) given.push_back(given[i] + entry.name + "/");
     return given;
 }
@@ -293,13 +293,16 @@ TEST(SubfolderWalk, HiddenSystemFoldersAreNeitherEnteredNorKept) {
 }
 
 TEST(SubfolderWalk, TheRootIsEnteredWhateverItsAttributes) {
+    // The root's folders are those of a tree of the test's.
+    TempTree tree;
+    tree.folder("usr");
+    tree.folder("etc");
+    tree.file("file");
     Walker walker;
+    walker.fake.calls.redirects["//"] = tree.root() + "/";
     walker.fake.attributeValues["//"] = 22;
-    walker.fake.fixedListings["//"] = {{"usr", true, false}, {"etc", true, false}, {"file", false, false}};
-    walker.fake.fixedListings["//usr/"] = {};
-    walker.fake.fixedListings["//etc/"] = {};
-    EXPECT_EQ(walker.run(walker.fake, {"//"}), (FolderCollection{"//", "//usr/", "//etc/"}));
-    EXPECT_EQ(walker.run(walker.fake, {"//"}, false), (FolderCollection{"//", "//usr/", "//etc/"}));
+    EXPECT_EQ(Sorted(walker.run(walker.fake, {"//"})), (FolderCollection{"//", "//etc/", "//usr/"}));
+    EXPECT_EQ(Sorted(walker.run(walker.fake, {"//"}, false)), (FolderCollection{"//", "//etc/", "//usr/"}));
     walker.fake.attributeValues["//usr/"] = 22;
     EXPECT_EQ(walker.run(walker.fake, {"//"}), (FolderCollection{"//", "//etc/"}));
 }

@@ -42,7 +42,7 @@ Texts Drop(TestDesk& desk, const Texts& paths) {
                         posix, desk.yield, desk.pointer, desk.reporter, desk.ctx.applicationPath,
                         desk.ctx.appTitle};
     if (desk.fs.attributeValues.empty() && desk.fs.failingAttributes.empty() &&
-        desk.fs.failingListings.empty()) {
+        desk.fs.failingListings.empty() && !desk.fs.calls.hasFaults()) {
         TakeInDrop(real, paths);
         EXPECT_EQ(files.texts(), Texts(desk.files.texts().begin() + before, desk.files.texts().end()))
             << "the real file system took in other paths";
@@ -79,39 +79,30 @@ TEST(TakeInDrop, AFolderGivenWithItsSeparatorGivesPlainPaths) {
 }
 
 TEST(TakeInDrop, LeavesOutTildeNamesAndFilesWhoseAttributesAreExactly34) {
+    // The values come from the probe of each file (its mode, its name, whether it is a
+    // link); the system bit never arises here.
     TempTree tree;
     const struct {
         std::string name;
-        int faked;        // the attribute value a fake gives it; 0: as the file system has it
-        bool takenFaked;  // with that value
-        bool takenReal;   // with the file system's own value
+        bool taken;
     } cases[] = {
-        {"plain.txt", 0, true, true},
-        {"report~.txt", 0, true, true},
-        {"~report.txt", 0, false, false},
-        {".hidden", 0, false, false},     // hidden + archive: 34
-        {".readonly", 0, true, true},     // hidden + read-only + archive: 35
-        {".system", 38, true, false},     // hidden + system + archive
-        {".hiddenonly", 2, true, false},
-        {"claims34.txt", 34, false, true},
-        {"bad\xFFname", 0, true, true},
-        {std::string(255, 'n'), 0, true, true},
+        {"plain.txt", true},
+        {"report~.txt", true},
+        {"~report.txt", false},
+        {".hidden", false},    // hidden + archive: 34
+        {".readonly", true},   // hidden + read-only + archive: 35
+        {"bad\xFFname", true},
+        {std::string(255, 'n'), true},
     };
     for (const auto& c : cases) tree.file("drop/" + c.name, "x");
     ::chmod(tree.path("drop/.readonly").c_str(), 0444);
+    tree.symlink("drop/.hiddenlink", "plain.txt");  // hidden + archive + link: 1058
     tree.folder("drop/sub");
-    TestDesk faked;
-    TestDesk real;
-    Texts expectedFaked;
-    Texts expectedReal;
-    for (const auto& c : cases) {
-        const std::string path = tree.path("drop/" + c.name);
-        if (c.faked) faked.fs.attributeValues[path] = c.faked;
-        if (c.takenFaked) expectedFaked.push_back(path);
-        if (c.takenReal) expectedReal.push_back(path);
-    }
-    EXPECT_EQ(Sorted(Drop(faked, {tree.path("drop")})), Sorted(expectedFaked));
-    EXPECT_EQ(Sorted(Drop(real, {tree.path("drop")})), Sorted(expectedReal));
+    TestDesk desk;
+    Texts expected{tree.path("drop/.hiddenlink")};
+    for (const auto& c : cases)
+        if (c.taken) expected.push_back(tree.path("drop/" + c.name));
+    EXPECT_EQ(Sorted(Drop(desk, {tree.path("drop")})), Sorted(expected));
 }
 
 TEST(TakeInDrop, SpecialFilesGoInWithoutBlockingAndLinkedFoldersAreNotEntered) {
@@ -153,19 +144,19 @@ TEST(TakeInDrop, APathThatFailsIsReportedAndTheDropGoesOn) {
     tree.file("A/Sub/Deeper/d.txt");
     tree.file("B/b.txt");
     TestDesk desk;
-    // Reading the dot-file's attributes fails while A/Sub is taken in: A/Sub's files are
-    // left out, and the folder is named.
-    desk.fs.failingAttributes[tree.path("A/Sub/.dot")] = 75;
+    // The probe of the dot-file cannot tell what it is while A/Sub is taken in: the file is
+    // named and left out, and the rest of A/Sub goes in.
+    desk.fs.calls.fail(SystemCall::Open, "A/Sub/.dot", EIO);
     const Texts files = Drop(desk, {tree.path("first.txt"), tree.path("gone"), tree.path("A"),
                                     tree.path("B"), tree.path("last.txt")});
-    EXPECT_EQ(files, (Texts{tree.path("first.txt"), tree.path("A/a.txt"), tree.path("A/Sub/Deeper/d.txt"),
-                            tree.path("B/b.txt"), tree.path("last.txt")}));
+    EXPECT_EQ(files, (Texts{tree.path("first.txt"), tree.path("A/a.txt"), tree.path("A/Sub/s.txt"),
+                            tree.path("A/Sub/Deeper/d.txt"), tree.path("B/b.txt"), tree.path("last.txt")}));
     ASSERT_EQ(desk.messages.shown.size(), 2u);
     EXPECT_EQ(desk.messages.shown[0].caption, "Application Error");
     EXPECT_EQ(desk.messages.shown[0].text.substr(0, desk.messages.shown[0].text.find("\r\r")),
               "No such file or directory: " + tree.path("gone") + "\r\n" + kDropTag + "at line 100");
     EXPECT_EQ(desk.messages.shown[1].text.substr(0, desk.messages.shown[1].text.find("\r\r")),
-              "attributes refused: " + tree.path("A/Sub/") + "\r\n" + kDropTag + "at line 110");
+              "Input/output error: " + tree.path("A/Sub/.dot") + "\r\n" + kDropTag + "at line 110");
 }
 
 TEST(TakeInDrop, AFolderThatCannotBeListedAddsNothingAndSaysNothing) {
@@ -188,7 +179,7 @@ TEST(TakeInDrop, AFolderTheWalkKeptButCouldNotListIsReportedOnce) {
     EXPECT_EQ(Drop(desk, {tree.path("A"), tree.path("B")}), Texts{tree.path("B/b.txt")});
     ASSERT_EQ(desk.messages.shown.size(), 1u);
     EXPECT_EQ(desk.messages.shown[0].text.substr(0, desk.messages.shown[0].text.find("\r\r")),
-              "listing refused: " + tree.path("A") + "/\r\nin BrannokTitle2021/08/31.AddFolder.GetSubDirectories2016 at line 116");
+              "Input/output error: " + tree.path("A") + "/\r\nin BrannokTitle2021/08/31.AddFolder.GetSubDirectories2016 at line 116");
 }
 
 TEST(TakeInDrop, ClearingTheListDuringTheDropKeepsWhatComesAfter) {

@@ -125,7 +125,7 @@ TEST(LoadListCommands, ListFilesInTheRootFolderGetOneSeparator) {
     TestDesk desk;
     desk.dialog.answers.push_back({"/\0tally-absent-1.txt\0tally-absent-2.txt"s});
     LoadFileListFromTextFile(desk.ctx);
-    EXPECT_EQ(desk.fs.existsQueries, (Items{"/tally-absent-1.txt", "/tally-absent-2.txt"}));
+    EXPECT_EQ(desk.fs.calls.askedByPath(SystemCall::Access), (Items{"/tally-absent-1.txt", "/tally-absent-2.txt"}));
     EXPECT_EQ(desk.messages.texts(), (Items{"File not found", "File not found"}));
 }
 

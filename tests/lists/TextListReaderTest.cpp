@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/stat.h>
 
 #include <initializer_list>
@@ -226,6 +229,27 @@ TEST(LoadTextListFile, AMissingListFileIsReportedAndAddsNothing) {
         EXPECT_EQ(desk.messages.shown[0].caption, desk.ctx.appTitle);
         EXPECT_EQ(desk.messages.shown[0].buttons, MessageButtons::Ok);
         EXPECT_EQ(desk.messages.shown[0].icon, MessageIcon::None);
+    }
+}
+
+// A file system that could not tell whether the list is there fails the load with its
+// reason; it never says "File not found".
+TEST(LoadTextListFile, AListTheFileSystemCouldNotTellAboutIsNoMissingFile) {
+    TempTree tree;
+    const std::string list = tree.file("list.txt", "/a\r\n");
+    for (const int error : {EIO, ENOTCONN, ENOMEM}) {
+        SCOPED_TRACE(error);
+        TestDesk desk;
+        desk.fs.calls.fail(SystemCall::Access, list, error);
+        try {
+            LoadTextListFile(desk.ctx, desk.files, list);
+            ADD_FAILURE() << "no error raised";
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(e.number(), errnum::PathFileAccess);
+            EXPECT_EQ(e.description(), std::strerror(error));
+        }
+        EXPECT_TRUE(desk.files.texts().empty());
+        EXPECT_TRUE(desk.messages.shown.empty());
     }
 }
 

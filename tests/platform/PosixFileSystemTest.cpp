@@ -1,5 +1,5 @@
 #include "platform/FileReplacement.h"
-#include "platform/FileSystem.h"
+#include "platform/PosixFileSystem.h"
 #include "platform/RuntimeError.h"
 #include "support/TempTree.h"
 
@@ -14,6 +14,13 @@
 
 namespace tally {
 namespace {
+
+// Every entry of the folder, files included.
+std::vector<FolderEntry> Listed(PosixFileSystem& fs, const std::string& folder) {
+    ListingRequest request{folder};
+    request.withFiles = true;
+    return fs.listFolder(request).entries;
+}
 
 using testing::TempTree;
 
@@ -64,7 +71,7 @@ TEST(PosixFileSystem, FailuresCarryTheProgramsErrorNumbers) {
             EXPECT_EQ(e.number(), c.number);
             EXPECT_FALSE(e.description().empty());
         }
-        EXPECT_THROW(fs.listFolder(c.path), RuntimeError);
+        EXPECT_THROW(Listed(fs, c.path), RuntimeError);
     }
 }
 
@@ -75,7 +82,7 @@ TEST(PosixFileSystem, ListsAFolderWithKindsAndLinks) {
     tree.symlink("up", tree.root());
     tree.symlink("broken", tree.path("nothing"));
     PosixFileSystem fs;
-    auto entries = fs.listFolder(tree.root());
+    auto entries = Listed(fs, tree.root());
     std::sort(entries.begin(), entries.end(),
               [](const auto& x, const auto& y) { return x.name < y.name; });
     ASSERT_EQ(entries.size(), 4u);
@@ -107,7 +114,7 @@ TEST(PosixFileSystem, ReplacingAFileShowsNothingUntilCommitted) {
     EXPECT_EQ(tree.read("out.txt"), "new");
 
     // Nothing else is left in the folder.
-    EXPECT_EQ(fs.listFolder(tree.root()).size(), 1u);
+    EXPECT_EQ(Listed(fs, tree.root()).size(), 1u);
     EXPECT_THROW(fs.replaceFile(tree.path("missing/out.txt")), RuntimeError);
     EXPECT_THROW(fs.replaceFile(tree.root()), RuntimeError);
 }
@@ -149,17 +156,19 @@ TEST(PosixFileSystem, ReplacingADeviceOrAFifoWritesIntoIt) {
         EXPECT_EQ(entry.path().filename().string().find(".tally-"), std::string::npos);
 }
 
-TEST(PosixFileSystem, OpenableFilesNeverBlock) {
+TEST(PosixFileSystem, TheProbeNeverBlocks) {
     TempTree tree;
     tree.file("a");
     tree.folder("d");
+    tree.symlink("null", "/dev/null");
+    tree.symlink("missing", tree.path("nothing"));
     ASSERT_EQ(::mkfifo(tree.path("fifo").c_str(), 0600), 0);
     PosixFileSystem fs;
-    EXPECT_TRUE(fs.isOpenableFile(tree.path("a")));
-    EXPECT_TRUE(fs.isOpenableFile(tree.path("fifo")));
-    EXPECT_TRUE(fs.isOpenableFile("/dev/null"));
-    EXPECT_FALSE(fs.isOpenableFile(tree.path("d")));
-    EXPECT_FALSE(fs.isOpenableFile(tree.path("missing")));
+    ListingRequest request{tree.root()};
+    request.withFiles = true;
+    std::vector<std::string> files = fs.listFolder(request).files;
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"a", "fifo", "null"}));
     // A FIFO is no list file: refused at once instead of waiting for a writer.
     EXPECT_THROW(fs.openForReading(tree.path("fifo")), RuntimeError);
     EXPECT_THROW(fs.openForReading(tree.path("d")), RuntimeError);
@@ -177,9 +186,9 @@ TEST(PosixFileSystem, AnUnfinishedReplacementCanBeDiscardedAtExit) {
     PosixFileSystem fs;
     auto out = fs.replaceFile(target);
     out->write("half", 4);
-    ASSERT_EQ(fs.listFolder(tree.root()).size(), 2u);
+    ASSERT_EQ(Listed(fs, tree.root()).size(), 2u);
     DiscardUnfinishedReplacements();
-    EXPECT_EQ(fs.listFolder(tree.root()).size(), 1u);
+    EXPECT_EQ(Listed(fs, tree.root()).size(), 1u);
     EXPECT_EQ(tree.read("out.txt"), "old");
 }
 

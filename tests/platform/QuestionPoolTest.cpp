@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -43,12 +44,18 @@ TEST(AskAhead, AsksEachOnceAndNeverFurtherAheadThanAllowed) {
         std::vector<std::size_t> ring(kAhead, kCount);
         std::set<std::thread::id> threads;
         std::size_t awaited = 0, furthest = 0;
+        std::condition_variable joined;
         AskAhead ahead(kCount, width, kAhead, std::size_t(-1), [&](std::size_t k) {
             {
-                std::lock_guard lock(mutex);
+                std::unique_lock lock(mutex);
                 ++asked[k];
                 threads.insert(std::this_thread::get_id());
                 furthest = std::max(furthest, k - std::min(k, awaited));
+                joined.notify_all();
+                // The first question waits for a worker to ask the next one, so that a busy
+                // machine cannot leave every question to the caller.
+                if (k == 0 && width > 1)
+                    joined.wait_for(lock, std::chrono::seconds(10), [&] { return threads.size() > 1; });
             }
             ShortWait(k);
             ring[k % kAhead] = k;

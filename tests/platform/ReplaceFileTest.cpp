@@ -3,7 +3,7 @@
 // wherever the shell's ">" would. A save killed at any point leaves the old content or the
 // new, or a copy of the old that the next save puts back.
 #include "platform/FileReplacement.h"
-#include "platform/FileSystem.h"
+#include "platform/PosixFileSystem.h"
 #include "platform/RuntimeError.h"
 #include "support/ChildProcess.h"
 #include "support/StoppedSave.h"

@@ -3,7 +3,7 @@
 // files and ends as the signal ends a program; a second Ctrl+C while it waits ends it at
 // once, leaving the copy of the old content for the next save.
 #include "platform/FileReplacement.h"
-#include "platform/FileSystem.h"
+#include "platform/PosixFileSystem.h"
 #include "platform/SignalCleanup.h"
 #include "support/ChildProcess.h"
 #include "support/TempTree.h"

@@ -47,7 +47,9 @@ TEST(RecordSampleFiles, StoresTheFullPathsOfTheSampleFilesJoinedByBars) {
         RecordSampleFiles(desk.ctx);
 
         // The names in the listing's own order, which the record keeps.
-        const NameArray names = GetFolderFiles(desk.fs, tree.path("Samples"), "*.*");
+        std::vector<RuntimeError> unanswered;
+        const NameArray names = GetFolderFiles(desk.fs, tree.path("Samples"), "*.*", unanswered);
+        EXPECT_TRUE(unanswered.empty());
         std::string expected;
         for (int i = 1; i <= names.upperBound(); ++i)
             expected += (i > 1 ? "|" : "") + tree.root() + "/Samples/" + names.at(i);

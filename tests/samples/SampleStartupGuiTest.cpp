@@ -101,7 +101,8 @@ TEST(NewcomersFirstRun, SamplesExistFakesDoNot) {
 
     const std::vector<std::string> recorded = SplitSampleRecord(
         Unscrambled(settings.getSetting(kSettingsApplication, kProductName, kSnapshotKey, "")));
-    const NameArray names = GetFolderFiles(desk.fs, program.path("Samples"), "*.*");
+    std::vector<RuntimeError> unanswered;
+    const NameArray names = GetFolderFiles(desk.fs, program.path("Samples"), "*.*", unanswered);
     ASSERT_EQ(names.upperBound(), 3);
     ASSERT_EQ(recorded.size(), 3u);
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(recorded[i - 1], program.path("Samples/" + names.at(i)));

@@ -1,12 +1,12 @@
-// The real file system with what this machine can't produce on demand: chosen attribute
-// values and listings; listings, opens and attribute reads that fail with a chosen error;
-// writes that fail midway; reads that come in small pieces or fail midway; and a count of
-// list files left open.
+// The real file system over system calls a test can fault (FaultySystemCalls), with what
+// this machine can't produce on demand: chosen attribute values (the system bit) and
+// attribute reads that fail with a chosen error; writes that fail midway; reads that come
+// in small pieces or fail midway; and a count of list files left open.
 #pragma once
 
-#include "platform/FileSystem.h"
+#include "platform/PosixFileSystem.h"
 #include "platform/RuntimeError.h"
-#include "support/PosixFileSystemByPaths.h"
+#include "support/FaultySystemCalls.h"
 
 #include <map>
 #include <set>
@@ -15,32 +15,52 @@
 
 namespace tally::testing {
 
-class FakeFileSystem : public PosixFileSystemByPaths {
+/// The system calls a file system of the tests asks, constructed before it.
+struct WithFaultySystemCalls {
+    FaultySystemCalls calls;
+};
+
+/// The error number a run-time error number of a test stands for.
+inline int ErrnoFor(int number) {
+    switch (number) {
+    case errnum::PermissionDenied: return EACCES;
+    case errnum::PathNotFound: return ENOENT;
+    default: return EIO;
+    }
+}
+
+class FakeFileSystem : public WithFaultySystemCalls, public PosixFileSystem {
 public:
+    FakeFileSystem() : PosixFileSystem(calls) {
+        calls.before = [this](SystemCall call, const std::string& path) {
+            if (call == SystemCall::Open) {
+                ++listings;
+                if (auto it = failingListings.find(path); it != failingListings.end()) return ErrnoFor(it->second);
+                if (auto it = failingListings.find(path + "/"); it != failingListings.end()) return ErrnoFor(it->second);
+            }
+            return 0;
+        };
+    }
+
     /// Paths are compared as given to the call.
     std::map<std::string, int> attributeValues;
-    std::map<std::string, int> failingListings;   ///< path -> error number
-    std::map<std::string, int> failingOpens;      ///< openForReading and replaceFile
     std::map<std::string, int> failingAttributes;  ///< path -> error number
-    /// path -> the entries listFolder answers, for trees a test cannot build (the root's).
-    std::map<std::string, std::vector<FolderEntry>> fixedListings;
+    /// path -> run-time error number: opening the folder fails with the system's error for
+    /// it (70 EACCES, 76 ENOENT, else EIO).
+    std::map<std::string, int> failingListings;
+    std::map<std::string, int> failingOpens;      ///< openForReading and replaceFile
     /// replaceFile's writes fail once this many bytes were written (-1: never).
     long failWritesAfterBytes = -1;
     /// openForReading's reads hand out at most this many bytes each (0: as many as asked).
     std::size_t readPieceSize = 0;
     /// openForReading's reads fail once this many bytes were read (-1: never).
     long failReadsAfterBytes = -1;
+    /// Files and folders opened.
     int listings = 0;
-    /// Every path exists() was asked about, in order.
-    std::vector<std::string> existsQueries;
     /// Files opened by openForReading and not yet closed.
     int openInputs = 0;
 
-    bool exists(const std::string& path) override {
-        existsQueries.push_back(path);
-        return PosixFileSystem::exists(path);
-    }
-    /// existsQueries is recorded without a lock, and in the order of the calls.
+    /// Questions one after another, in the order of the calls.
     bool allowsConcurrentTests() const override { return false; }
     int attributes(const std::string& path) override {
         auto failing = failingAttributes.find(path);
@@ -50,14 +70,6 @@ public:
     }
     /// Any value can be set above, the system bit included.
     bool maySetSystemAttribute() const override { return true; }
-    std::vector<FolderEntry> listFolder(const std::string& folder) override {
-        ++listings;
-        auto it = failingListings.find(folder);
-        if (it != failingListings.end()) throw RuntimeError(it->second, "listing refused");
-        auto fixed = fixedListings.find(folder);
-        if (fixed != fixedListings.end()) return fixed->second;
-        return PosixFileSystem::listFolder(folder);
-    }
     std::unique_ptr<InputFile> openForReading(const std::string& path) override {
         auto it = failingOpens.find(path);
         if (it != failingOpens.end()) throw RuntimeError(it->second, "open refused");

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/FileReplacement.h"
-#include "platform/FileSystem.h"
+#include "platform/PosixFileSystem.h"
 #include "support/ChildProcess.h"
 
 #include <csignal>

@@ -1,0 +1,237 @@
+// Every fault a system call can answer, at each call the walk, the drop and the check
+// make, through the program's own file system: one path that cannot be told about is
+// reported by its own path, everything else is answered as without the fault, nothing is
+// taken for "not there", no descriptor is left open, and many questions in flight give
+// what one at a time gives.
+#include "check/CheckRun.h"
+#include "folders/SubfolderWalk.h"
+#include "lists/DropIntake.h"
+#include "support/InFlightDesk.h"
+#include "support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <unistd.h>
+
+namespace tally {
+namespace {
+
+using testing::InFlightDesk;
+using testing::Outcome;
+using testing::TempTree;
+
+std::string Relative(const TempTree& tree, std::string text) {
+    for (std::size_t at; (at = text.find(tree.root() + "/")) != std::string::npos;) text.erase(at, tree.root().size() + 1);
+    return text;
+}
+
+// t/ holds a/ with f1, b/ with f2 and c/ with f3, and g.txt.
+void MakeTree(TempTree& tree) {
+    tree.file("t/a/f1");
+    tree.file("t/b/f2");
+    tree.file("t/b/c/f3");
+    tree.file("t/g.txt");
+}
+
+struct Job {
+    const char* name;
+    std::function<void(const TempTree&, InFlightDesk&)> run;
+    bool share = false;
+};
+
+const Job kJobs[] = {
+    {"the walk",
+     [](const TempTree& tree, InFlightDesk& desk) {
+         FolderCollection folders{tree.path("t/")};
+         GetSubDirectories2016({desk.fs, desk.yield, desk.reporter}, folders, true);
+         for (std::string& folder : folders) desk.folders.append(std::move(folder));
+     }},
+    {"the drop", [](const TempTree& tree, InFlightDesk& desk) { TakeInDrop(desk.ctx, {tree.path("t")}); }},
+    {"the check",
+     [](const TempTree& tree, InFlightDesk& desk) {
+         for (const char* path : {"t/a/f1", "t/b/f2", "t/b/c/f3", "t/g.txt", "t/gone"}) desk.files.append(tree.path(path));
+         for (const char* path : {"t/a/", "t/b/", "t/b/c/"}) desk.folders.append(tree.path(path));
+         StartChecking(desk.ctx);
+     }},
+    {"the check on a share",
+     [](const TempTree& tree, InFlightDesk& desk) {
+         for (const char* path : {"t/a/f1", "t/b/f2", "t/b/c/f3", "t/g.txt", "t/gone"}) desk.files.append(tree.path(path));
+         for (const char* path : {"t/a/", "t/b/", "t/b/c/"}) desk.folders.append(tree.path(path));
+         StartChecking(desk.ctx);
+     },
+     true},
+};
+
+// What a faulted run must still give: every path of the clean run that does not lie at or
+// below the faulted one.
+std::vector<std::string> Untouched(const TempTree& tree, const std::vector<std::string>& paths, const std::string& target) {
+    std::vector<std::string> kept;
+    for (const std::string& path : paths) {
+        const std::string relative = Relative(tree, path);
+        const std::string bare = relative.back() == '/' ? relative.substr(0, relative.size() - 1) : relative;
+        if (bare == target || bare.rfind(target + "/", 0) == 0) continue;
+        kept.push_back(path);
+    }
+    std::sort(kept.begin(), kept.end());
+    return kept;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> texts) {
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+bool Includes(const std::vector<std::string>& all, const std::vector<std::string>& some) {
+    return std::includes(all.begin(), all.end(), some.begin(), some.end());
+}
+
+TEST(SystemCallFaults, OnePathThatCannotBeToldSinksNothingElse) {
+    TempTree tree;
+    MakeTree(tree);
+    const SystemCall calls[] = {SystemCall::Open,   SystemCall::OpenNoLinks, SystemCall::Stat, SystemCall::Access,
+                                SystemCall::ReadEntries, SystemCall::FsType, SystemCall::Close};
+    const int errors[] = {EIO, ENOTCONN, EMFILE, ENOMEM, EINTR};
+    for (const Job& job : kJobs) {
+        const auto run = [&](unsigned inFlight, std::function<void(InFlightDesk&)> fault) {
+            InFlightDesk desk(inFlight);
+            desk.fs.systemAttribute = false;
+            desk.fs.share = job.share;
+            if (fault) fault(desk);
+            job.run(tree, desk);
+            EXPECT_EQ(desk.fs.calls.openDescriptors(), 0u) << "descriptors left open";
+            return std::make_pair(desk.outcome(), desk.fs.calls.hits());
+        };
+        const Outcome clean = run(1, nullptr).first;
+        ASSERT_TRUE(clean.reports.empty()) << clean;
+        for (const SystemCall call : calls) {
+            for (const int error : errors) {
+                for (const std::string target : {"t/b", "t/b/f2"}) {
+                    SCOPED_TRACE(std::string(job.name) + ", call " + std::to_string(static_cast<int>(call)) + " on " +
+                                 target + " fails with " + std::to_string(error));
+                    const auto fault = [&](InFlightDesk& desk) { desk.fs.calls.fail(call, target, error, 0, error == EINTR ? 2 : -1); };
+                    const auto [one, hits] = run(1, fault);
+                    for (int round = 0; round < 2; ++round) EXPECT_EQ(run(16, fault).first, one);
+                    // Asked again after a signal, or a close that failed after letting go:
+                    // nothing to tell.
+                    if (hits == 0 || error == EINTR || call == SystemCall::Close || call == SystemCall::FsType) {
+                        EXPECT_EQ(one, clean);
+                        continue;
+                    }
+                    // Asked another way (a folder that failed to open: each path in it by
+                    // its own), with the same answers.
+                    if (one == clean) continue;
+                    EXPECT_TRUE(Includes(Sorted(one.files), Untouched(tree, clean.files, target))) << one;
+                    EXPECT_TRUE(Includes(Sorted(one.folders), Untouched(tree, clean.folders, target))) << one;
+                    EXPECT_TRUE(Includes(Sorted(one.exist), Untouched(tree, clean.exist, target))) << one;
+                    // Never a "no" in silence: the path, or the folder it was asked in, is named.
+                    bool named = false;
+                    for (const std::string& report : one.reports)
+                        named = named || Relative(tree, report).find(target) != std::string::npos;
+                    EXPECT_TRUE(named) << one;
+                }
+            }
+        }
+    }
+}
+
+// work/ holds a/x, a/y, b, c, five files and nas, a link into a share that no longer
+// answers: every local folder and file is taken, and the link is reported by its own path.
+TEST(SystemCallFaults, ALinkIntoADeadShareIsReportedByItsOwnPath) {
+    TempTree tree;
+    for (const char* folder : {"work/a/x", "work/a/y", "work/b", "work/c"}) tree.folder(folder);
+    const std::vector<std::string> files{"work/f1", "work/a/f2", "work/a/x/f3", "work/b/f4", "work/c/f5"};
+    for (const std::string& file : files) tree.file(file);
+    tree.symlink("work/nas", "/nonexistent/share/mount");
+    const std::string nas = tree.path("work/nas");
+    for (const unsigned inFlight : {1u, 16u}) {
+        SCOPED_TRACE(std::to_string(inFlight) + " in flight");
+        const auto desk = [&] {
+            auto made = std::make_unique<InFlightDesk>(inFlight);
+            made->fs.systemAttribute = false;
+            // A share that no longer answers fails every question about its mount point.
+            for (const SystemCall call : {SystemCall::Stat, SystemCall::Access, SystemCall::Open})
+                made->fs.calls.fail(call, nas, ENOTCONN);
+            return made;
+        };
+        const std::string report = "Transport endpoint is not connected: " + nas + " | ";
+        {
+            auto walk = desk();
+            FolderCollection folders{tree.path("work/")};
+            GetSubDirectories2016({walk->fs, walk->yield, walk->reporter}, folders, true);
+            std::vector<std::string> expected;
+            for (const char* folder : {"work/", "work/a/", "work/b/", "work/c/", "work/a/x/", "work/a/y/"})
+                expected.push_back(tree.path(folder));
+            EXPECT_EQ(Sorted(folders), Sorted(expected));
+            const Outcome o = walk->outcome();
+            ASSERT_EQ(o.reports.size(), 1u) << o;
+            EXPECT_EQ(o.reports[0].substr(0, report.size()), report);
+        }
+        {
+            auto drop = desk();
+            TakeInDrop(drop->ctx, {tree.path("work")});
+            std::vector<std::string> expected;
+            for (const std::string& file : files) expected.push_back(tree.path(file));
+            const Outcome o = drop->outcome();
+            EXPECT_EQ(Sorted(o.files), Sorted(expected));
+            ASSERT_EQ(o.reports.size(), 1u) << o;
+            EXPECT_EQ(o.reports[0].substr(0, report.size()), report);
+        }
+    }
+}
+
+// A folder swapped for a link between its parent's listing and its own opening is taken
+// as the link it now is: kept by the walk as a folder reached through a link, never
+// entered, so nothing outside the tree comes in.
+TEST(SystemCallFaults, AFolderSwappedForALinkMidWalkIsNeverEntered) {
+    for (const unsigned inFlight : {1u, 16u}) {
+        SCOPED_TRACE(std::to_string(inFlight) + " in flight");
+        TempTree tree;
+        tree.file("top/a/inside.txt");
+        tree.file("top/b/kept.txt");
+        tree.file("elsewhere/outside.txt");
+        tree.folder("elsewhere/deeper");
+        const std::string a = tree.path("top/a");
+        const auto swapOnOpen = [&](InFlightDesk& desk) {
+            auto swapped = std::make_shared<std::atomic<bool>>(false);
+            desk.fs.calls.before = [&, swapped, a](SystemCall call, const std::string& path) {
+                if (call == SystemCall::Open && path == a && !swapped->exchange(true)) {
+                    std::rename(a.c_str(), tree.path("top/a.moved").c_str());
+                    ::symlink(tree.path("elsewhere").c_str(), a.c_str());
+                }
+                return 0;
+            };
+        };
+        const auto restore = [&] {
+            ::unlink(a.c_str());
+            std::rename(tree.path("top/a.moved").c_str(), a.c_str());
+        };
+        {
+            InFlightDesk desk(inFlight);
+            desk.fs.systemAttribute = false;
+            swapOnOpen(desk);
+            FolderCollection folders{tree.path("top/")};
+            GetSubDirectories2016({desk.fs, desk.yield, desk.reporter}, folders, true);
+            EXPECT_EQ(Sorted(folders), Sorted({tree.path("top/"), tree.path("top/a/"), tree.path("top/b/")}));
+            EXPECT_TRUE(desk.outcome().reports.empty()) << desk.outcome();
+        }
+        restore();
+        {
+            InFlightDesk desk(inFlight);
+            desk.fs.systemAttribute = false;
+            swapOnOpen(desk);
+            TakeInDrop(desk.ctx, {tree.path("top")});
+            EXPECT_EQ(desk.outcome().files, std::vector<std::string>{tree.path("top/b/kept.txt")});
+            EXPECT_TRUE(desk.outcome().reports.empty()) << desk.outcome();
+        }
+        restore();
+    }
+}
+
+}  // namespace
+}  // namespace tally
