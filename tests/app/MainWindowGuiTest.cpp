@@ -219,11 +219,9 @@ TEST(MainWindow, EachGestureRemovesAtMostTheOneEntryItActsOn) {
             case Gesture::KeyPeriod: QTest::keyClick(&list, Qt::Key_Period); break;
             }
             EXPECT_EQ(t.shown(c.list), c.left);
-            if (c.left != entries && c.list != 1) {
-                // Removing leaves nothing selected: a Delete now removes nothing more.
-                QTest::keyClick(&list, Qt::Key_Delete);
-                EXPECT_EQ(t.shown(c.list), c.left);
-            }
+            // Removing leaves nothing selected, so no second gesture removes what the
+            // first one moved up into the selection.
+            if (c.left != entries) EXPECT_EQ(list.selectedIndex(), 0);
         }
     }
 }
@@ -310,6 +308,8 @@ TEST(MainWindow, ResizedTheListsGrowAndShrinkAndTheButtonsKeepTheirPlaceByTheirL
         EXPECT_DOUBLE_EQ(w.button(b.number)->font().pointSizeF(), 11.25);
     }
     ExpectNothingOverlapsAndAllIsInside(w);
+    // The path column grows with its list, 100 pixels wider.
+    for (const auto& place : layout::kLists) EXPECT_EQ(t.list(place.number).header()->sectionSize(0), 567);
 
     // Down to the smallest size: narrower buttons, one smaller font in which every caption
     // fits, and nothing overlaps.
@@ -335,8 +335,18 @@ TEST(MainWindow, ResizedTheListsGrowAndShrinkAndTheButtonsKeepTheirPlaceByTheirL
         EXPECT_EQ(w.button(place.number)->geometry(), twipsRect(place.left, place.top, place.width, place.height));
         EXPECT_DOUBLE_EQ(w.button(place.number)->font().pointSizeF(), 11.25);
     }
-    for (const auto& place : layout::kLists)
+    for (const auto& place : layout::kLists) {
         EXPECT_EQ(t.list(place.number).geometry(), twipsRect(place.left, place.top, place.width, place.height));
+        EXPECT_EQ(t.list(place.number).header()->sectionSize(0), 467);
+    }
+
+    // A width the user sets is where the column grows from.
+    t.list(1).header()->resizeSection(0, 300);
+    w.resize(1164, 466);
+    EXPECT_EQ(t.list(1).header()->sectionSize(0), 350);
+    EXPECT_EQ(t.list(2).header()->sectionSize(0), 517);
+    w.resize(1064, 466);
+    EXPECT_EQ(t.list(1).header()->sectionSize(0), 300);
 }
 
 TEST(MainWindow, ScreenReadersReadEachControlByANameOfItsOwnAndEachEntryByItsPath) {
@@ -389,6 +399,50 @@ TEST(MainWindow, ScreenReadersReadEachControlByANameOfItsOwnAndEachEntryByItsPat
         names.insert(button->text(QAccessible::Name));
     }
     EXPECT_EQ(names.size(), 18u);  // no two controls share a name
+}
+
+// Someone with the keyboard alone, or a screen reader, can do what a mouse does: Delete
+// acts on the entry the focus frame is on, a reader selects entries through the list's
+// table rows and hears what a removal did, and the window is a frame.
+TEST(MainWindow, KeysAndScreenReadersSelectAndRemoveEntries) {
+    TestWindow t;
+    t.window.formLoad();
+    t.window.show();
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&t.window);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+
+    for (int n : {1, 2, 3}) {
+        SCOPED_TRACE(n);
+        PathListView& list = t.list(n);
+        list.appendMany({"/a", "/b", "/c"});
+        t.shown(n);
+        list.setFocus();
+        list.selectionModel()->setCurrentIndex(list.pathModel().index(1), QItemSelectionModel::NoUpdate);
+        ASSERT_EQ(list.selectedIndex(), 0);
+        QTest::keyClick(&list, Qt::Key_Delete);
+        EXPECT_EQ(t.shown(n), (Texts{"/a", "/c"}));
+        EXPECT_EQ(list.accessibleDescription(), QStringLiteral("Removed /b; 2 entries left"));
+    }
+
+    QAccessibleInterface* files = QAccessible::queryAccessibleInterface(&t.list(1));
+    QAccessibleTableInterface* rows = files->tableInterface();
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->rowCount(), 2);
+    EXPECT_EQ(rows->columnCount(), 1);
+    EXPECT_TRUE(rows->selectRow(1));
+    EXPECT_EQ(t.list(1).selectedIndex(), 2);
+    EXPECT_EQ(rows->selectedRows(), QList<int>{1});
+    EXPECT_TRUE(rows->isRowSelected(1));
+    EXPECT_EQ(rows->cellAt(1, 0)->text(QAccessible::Name), QStringLiteral("/c"));
+    EXPECT_FALSE(rows->selectRow(2));
+    EXPECT_TRUE(rows->unselectRow(1));
+    EXPECT_EQ(t.list(1).selectedIndex(), 0);
+    // Selected through the reader, removed by the key.
+    rows->selectRow(0);
+    QTest::keyClick(&t.list(1), Qt::Key_Delete);
+    EXPECT_EQ(t.shown(1), (Texts{"/c"}));
+    EXPECT_EQ(t.list(1).accessibleDescription(), QStringLiteral("Removed /a; 1 entry left"));
 }
 
 TEST(MainWindow, OnlyTheFilesListHasATooltipOverItsEntriesUnlessOneIsShortened) {
