@@ -19,6 +19,7 @@
 #include "platform/RuntimeError.h"
 #include "platform/SettingsStore.h"
 #include "platform/SmallFile.h"
+#include "platform/qt/BlockedClose.h"
 #include "platform/qt/PathListView.h"
 #include "platform/qt/PointerImage.h"
 #include "platform/qt/QtListPointer.h"
@@ -96,6 +97,11 @@ MainWindow::MainWindow(Platform platform, QWidget* parent)
                                                  platform_.applicationPath + "/drag.ico");
     connectCommands();
     connectListGestures();
+    // A report or question is up: closing the window ends the program all the same, as
+    // closing it in the middle of a command does (a box is only ever up in one).
+    blockedClose_ = std::make_unique<BlockedClose>(*this, [this] {
+        if (runningCommands_ > 0) endMidCommand();
+    });
 }
 
 MainWindow::~MainWindow() = default;
@@ -316,10 +322,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     // Closing ends the program at once. A command that yields is still on the stack below
     // this event; returning to it would go on working for a window that is gone.
-    if (runningCommands_ > 0) {
-        DiscardUnfinishedReplacements();
-        std::_Exit(0);
-    }
+    if (runningCommands_ > 0) endMidCommand();
+}
+
+void MainWindow::endMidCommand() {
+    DiscardUnfinishedReplacements();
+    std::_Exit(0);
 }
 
 void MainWindow::applySkin(const std::string& skinFile) {

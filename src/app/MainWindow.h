@@ -25,6 +25,7 @@ class QPushButton;
 namespace tally {
 
 class PathListView;
+class BlockedClose;
 
 /// Where a window of that size stands centred on the screen's available area.
 QRect CentredOn(QSize window, const QRect& available);
@@ -82,6 +83,8 @@ private:
     QMargins frameMargins() const;
     // Moves the window, frame included, back inside its screen's work area.
     void keepInsideWorkArea();
+    // Closing while a command runs: the program ends at once.
+    [[noreturn]] void endMidCommand();
     void connectCommands();
     void connectListGestures();
     void runCommand(const std::function<void(CommandContext&)>& command,
@@ -103,6 +106,7 @@ private:
     std::unique_ptr<FilesListDrag> filesDrag_;
     SkinFramework skin_;
     int runningCommands_ = 0;
+    std::unique_ptr<BlockedClose> blockedClose_;
     QSize layoutMinimum_;
     // From the first show until the window manager has placed and framed the window.
     bool settling_ = false;

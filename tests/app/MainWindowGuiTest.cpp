@@ -257,6 +257,41 @@ TEST(MainWindow, OpensCentredOnTheScreen) {
     for (const auto& c : cases) EXPECT_EQ(CentredOn(c.window, c.available), QRect(c.topLeft, c.window));
 }
 
+// The window and its frame open inside the work area, at the default size where that
+// fits; on a smaller work area its minimum size is no larger than the work area, so that
+// every button can be reached.
+TEST(MainWindow, OpensInsideTheWorkAreaWithAMinimumSizeThatFitsIt) {
+    const QMargins frame(4, 28, 4, 4);
+    const QSize at144(1596, 699), min144(1206, 525);
+    const struct {
+        const char* name;
+        QSize defaultSize, layoutMinimum;
+        QRect available;
+        QMargins frame;
+        Opening opening;
+    } cases[] = {
+        {"96 dpi on 1920 x 1080", {1064, 466}, {850, 370}, {0, 0, 1920, 1080}, frame,
+         {{1064, 466}, {850, 370}, {424, 291}}},
+        {"no frame (no window manager)", {1064, 466}, {850, 370}, {0, 0, 1920, 1080}, {},
+         {{1064, 466}, {850, 370}, {428, 307}}},
+        {"150 % on 1280 x 720", at144, min144, {0, 0, 1280, 720}, frame, {{1272, 688}, min144, {0, 0}}},
+        {"150 % on 1024 x 600", at144, min144, {0, 0, 1024, 600}, frame,
+         {{1016, 568}, {1016, 525}, {0, 0}}},
+        {"150 % on 1024 x 600 with a bottom panel", at144, min144, {0, 0, 1024, 560}, frame,
+         {{1016, 528}, {1016, 525}, {0, 0}}},
+        {"a panel on the left and a tiny work area", at144, min144, {60, 0, 964, 500}, frame,
+         {{956, 468}, {956, 468}, {60, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Opening got = OpeningIn(c.defaultSize, c.layoutMinimum, c.available, c.frame);
+        EXPECT_EQ(got.size, c.opening.size);
+        EXPECT_EQ(got.minimum, c.opening.minimum);
+        EXPECT_EQ(got.topLeft, c.opening.topLeft);
+        EXPECT_TRUE(c.available.contains(QRect(got.topLeft, got.size.grownBy(c.frame))));
+    }
+}
+
 // Every control of the window, for the checks that nothing overlaps and all is inside.
 std::vector<QWidget*> Controls(MainWindow& w) {
     std::vector<QWidget*> all;

@@ -109,6 +109,8 @@ public:
         fit();
         hide();
         setAttribute(Qt::WA_DontShowOnScreen, false);
+        // The window made for that show is never mapped; the real show makes a new one.
+        destroy();
         place();
     }
 

@@ -120,6 +120,96 @@ def check_keyboard(results, program):
         screen.close()
 
 
+def within(inner, outer):
+    return (inner[0] >= outer[0] and inner[1] >= outer[1] and
+            inner[0] + inner[2] <= outer[0] + outer[2] and inner[1] + inner[3] <= outer[1] + outer[3])
+
+
+def check_under_openbox(results, program, shots):
+    """Under a real window manager with a panel, at 150 % on 1280 x 720 and 1024 x 600: the
+    window and 20 boxes of each wide kind (Help, the overwrite question) wholly inside the
+    work area, frames included; closing the window while a report is up ends the program."""
+    if not desktop.shutil.which("openbox"):
+        print("SKIPPED: openbox is not installed (tools/install-deps installs it)")
+        return
+    for width, height in ((1024, 600), (1280, 720)):
+        where = "openbox, %dx%d at 144 dpi: " % (width, height)
+        screen = desktop.Screen(width, height, 144)
+        manager = desktop.WindowManager(screen)
+        app = desktop.Program(screen, program)
+        folder = tempfile.mkdtemp(prefix="tally-openbox-box-")
+        try:
+            area = screen.work_area()
+            window = desktop.accessible_window(app.process.pid)
+            ids = desktop.wait_for("the window", lambda: screen.windows(desktop.WINDOW_TITLE))
+            frame = desktop.wait_for("the window framed", lambda: screen.frame(ids[0])[1] >= 0 and screen.frame(ids[0]))
+            results.check(within(frame, area), where + "window at %r, work area %r" % (frame, area))
+            rects = {name: desktop.extents(node, screen) for _, name, node in desktop.controls(window)}
+            for name, rect in rects.items():
+                results.check(within(rect, area), where + "%s at %r is outside the work area" % (name, rect))
+            screen.shot(os.path.join(shots, "openbox-%dx%d-144dpi.png" % (width, height)))
+            if width != 1280:
+                continue
+
+            target = os.path.join(folder, "results-" + "r" * 120 + ".txt")
+            with open(target, "w", newline="") as old:
+                old.write("old\r\n")
+
+            def one_box(what, open_it):
+                # xdotool's mousemove --sync waits for a move: from elsewhere each time.
+                screen.xdotool("mousemove", 0, 0)
+                open_it()
+                box = desktop.wait_for(what, lambda: screen.windows(desktop.BOX_TITLE))[0]
+                placed = desktop.wait_for(what + " framed", lambda: screen.frame(box))
+                desktop.time.sleep(0.3)  # what the window manager does after mapping
+                placed = screen.frame(box)
+                results.check(within(placed, area), where + "%s at %r, work area %r" % (what, placed, area))
+                screen.key("Escape")
+                desktop.wait_for(what + " closed", lambda: not screen.windows(desktop.BOX_TITLE))
+
+            help_button = rects["Help"]
+            save_button = rects["Save the results that exist as a text file"]
+            for i in range(20):
+                one_box("Help box %d" % (i + 1), lambda: screen.click(help_button))
+
+            def overwrite():
+                screen.click(save_button)
+                desktop.wait_for("the save dialog", lambda: screen.windows("Save"))
+                screen.type(target)
+                screen.key("Return")
+            for i in range(20):
+                one_box("overwrite question %d" % (i + 1), overwrite)
+                with open(target, newline="") as kept:
+                    content = kept.read()
+                results.check(content == "old\r\n", where + "No kept the file: %r after %d" % (content, i + 1))
+                if content != "old\r\n":
+                    break
+
+            # A report up (a list file that is no regular file), then the window's close
+            # button in openbox's frame: the program ends.
+            fifo = os.path.join(folder, "fifo")
+            os.mkfifo(fifo)
+            screen.click(rects["Load File List From Text File"])
+            desktop.wait_for("the load dialog", lambda: screen.windows("Load List.*"))
+            screen.type(fifo)
+            screen.key("Return")
+            desktop.wait_for("the report", lambda: screen.windows("Application Error"))
+            frame = screen.frame(ids[0])
+            screen.xdotool("mousemove", "--sync", frame[0] + frame[2] - 12, frame[1] + 12)
+            screen.xdotool("click", 1)
+            try:
+                desktop.wait_for("the program's end", lambda: app.process.poll() is not None, 10)
+                results.check(app.process.returncode == 0, where + "ended with %r" % app.process.returncode)
+            except AssertionError:
+                screen.shot(os.path.join(shots, "openbox-close-during-report.png"))
+                results.check(False, where + "closing the window while a report is up did not end the program")
+        finally:
+            app.close()
+            manager.close()
+            screen.close()
+            desktop.shutil.rmtree(folder, ignore_errors=True)
+
+
 def main():
     desktop.need_tools("Xvfb", "xdotool", "xrdb")
     try:
@@ -134,6 +224,7 @@ def main():
         check_screen(results, program, shots, width, height, dpi, default)
     check_boxes(results, program, shots)
     check_keyboard(results, program)
+    check_under_openbox(results, program, shots)
     results.finish()
 
 
