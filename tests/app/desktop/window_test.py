@@ -115,6 +115,20 @@ def check_keyboard(results, program):
         after = desktop.wait_for("the removal", lambda: len(desktop.entries(files)) < len(before)
                                  and desktop.entries(files))
         results.check(after == before[:1] + before[2:], "Delete removed %r of %r" % (after, before))
+        results.check(window.getRoleName() == "frame", "the window's role is %r" % window.getRoleName())
+        results.check("Removed " + before[1] in (files.description or ""),
+                      "the removal was told: %r" % files.description)
+
+        # A screen reader selects an entry through the list's table rows; Delete, with the
+        # focus on the list, removes it.
+        table = files.queryTable()
+        results.check(table.nRows == len(after), "the table has %d rows" % table.nRows)
+        table.addRowSelection(0)
+        desktop.wait_for("the selection", lambda: table.isRowSelected(0))
+        screen.key("Delete")
+        last = desktop.wait_for("the second removal", lambda: len(desktop.entries(files)) < len(after)
+                                and desktop.entries(files))
+        results.check(last == after[1:], "Delete after a reader's selection left %r" % last)
     finally:
         app.close()
         screen.close()
