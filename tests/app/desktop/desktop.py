@@ -224,6 +224,30 @@ def top_level(pid, title):
     return next((w for w in top_levels(pid) if w.name == title), None)
 
 
+def below(node):
+    """The node and everything below it."""
+    found = [node]
+    for k in range(node.childCount):
+        found += below(node.getChildAtIndex(k))
+    return found
+
+
+def type_into_dialog(screen, pid, title, text):
+    """Types `text` into the file dialog titled `title` once its name field has the
+    keyboard, and presses Return once the whole text is there."""
+    import pyatspi
+    dialog = wait_for("the dialog " + title, lambda: top_level(pid, title))
+
+    def name_field():
+        return next((n for n in below(dialog) if n.getRoleName() == "text"
+                     and n.getState().contains(pyatspi.STATE_FOCUSED)), None)
+
+    field = wait_for("the name field of " + title, name_field)
+    screen.type(text)
+    wait_for("the typed name", lambda: field.queryText().getText(0, -1) == text)
+    screen.key("Return")
+
+
 def accessible_window(pid, timeout=20.0):
     """The window's top-level accessible object, once its 18 controls are there."""
     def find():

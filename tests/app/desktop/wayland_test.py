@@ -68,13 +68,24 @@ def check_dialog_with_a_seat(results, program):
         env = {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": os.path.join(runtime, socket)}
         app = desktop.Program(None, program, env)
         window = desktop.accessible_window(app.process.pid)
-        press(desktop.control(window, "Add Files To List"))
-        desktop.wait_for("the file dialog", lambda: any(
-            t.name.startswith("Add File(s)") for t in desktop.top_levels(app.process.pid)))
         # The compositor's window on the X screen takes the keys where the pointer is.
         screen.xdotool("mousemove", 800, 500)
-        desktop.time.sleep(0.5)
+        press(desktop.control(window, "Add Files To List"))
+        dialog = desktop.wait_for("the file dialog", lambda: next(
+            (t for t in desktop.top_levels(app.process.pid) if t.name.startswith("Add File(s)")), None))
+
+        def name_field():
+            import pyatspi
+            return next((n for n in below(dialog) if n.getRoleName() == "text"
+                         and n.getState().contains(pyatspi.STATE_FOCUSED)), None)
+
+        # Typed once the dialog has the keyboard, and sent once the name is all there.
+        field = desktop.wait_for("the dialog's name field focused", name_field)
         screen.type(chosen.name)
+        try:
+            desktop.wait_for("the typed name", lambda: field.queryText().getText(0, -1) == chosen.name)
+        except AssertionError:
+            results.check(False, "the dialog's name field holds %r" % field.queryText().getText(0, -1))
         screen.key("Return")
         files = desktop.control(window, "File(s)")
         try:

@@ -188,9 +188,7 @@ def check_under_openbox(results, program, shots):
 
             def overwrite():
                 screen.click(save_button)
-                desktop.wait_for("the save dialog", lambda: screen.windows("Save"))
-                screen.type(target)
-                screen.key("Return")
+                desktop.type_into_dialog(screen, app.process.pid, "Save", target)
             for i in range(20):
                 one_box("overwrite question %d" % (i + 1), overwrite)
                 with open(target, newline="") as kept:
@@ -204,9 +202,8 @@ def check_under_openbox(results, program, shots):
             fifo = os.path.join(folder, "fifo")
             os.mkfifo(fifo)
             screen.click(rects["Load File List From Text File"])
-            desktop.wait_for("the load dialog", lambda: screen.windows("Load List.*"))
-            screen.type(fifo)
-            screen.key("Return")
+            desktop.type_into_dialog(screen, app.process.pid,
+                                     "Load List(s) - Hold Ctrl to select multiple list files", fifo)
             desktop.wait_for("the report", lambda: screen.windows("Application Error"))
             frame = screen.frame(ids[0])
             screen.xdotool("mousemove", "--sync", frame[0] + frame[2] - 12, frame[1] + 12)
