@@ -140,16 +140,19 @@ def within(inner, outer):
 
 
 def check_under_openbox(results, program, shots):
-    """Under a real window manager with a panel, at 150 % on 1280 x 720 and 1024 x 600: the
-    window and 20 boxes of each wide kind (Help, the overwrite question) wholly inside the
-    work area, frames included; closing the window while a report is up ends the program."""
-    if not desktop.shutil.which("openbox"):
+    """At 150 % on 1024 x 600 and 1280 x 720, under a real window manager with a panel and
+    without one: the window and 20 boxes of each wide kind (Help, the overwrite question)
+    wholly inside the work area, frames included; under openbox, closing the window while
+    a report is up ends the program."""
+    has_openbox = desktop.shutil.which("openbox") is not None
+    if not has_openbox:
         print("SKIPPED: openbox is not installed (tools/install-deps installs it)")
-        return
-    for width, height in ((1024, 600), (1280, 720)):
-        where = "openbox, %dx%d at 144 dpi: " % (width, height)
+    for width, height, managed in ((1024, 600, True), (1280, 720, True), (1280, 720, False)):
+        if managed and not has_openbox:
+            continue
+        where = "%s, %dx%d at 144 dpi: " % ("openbox" if managed else "no window manager", width, height)
         screen = desktop.Screen(width, height, 144)
-        manager = desktop.WindowManager(screen)
+        manager = desktop.WindowManager(screen) if managed else None
         app = desktop.Program(screen, program)
         folder = tempfile.mkdtemp(prefix="tally-openbox-box-")
         try:
@@ -161,7 +164,7 @@ def check_under_openbox(results, program, shots):
             rects = {name: desktop.extents(node, screen) for _, name, node in desktop.controls(window)}
             for name, rect in rects.items():
                 results.check(within(rect, area), where + "%s at %r is outside the work area" % (name, rect))
-            screen.shot(os.path.join(shots, "openbox-%dx%d-144dpi.png" % (width, height)))
+            screen.shot(os.path.join(shots, "%s-%dx%d-144dpi.png" % ("openbox" if managed else "bare", width, height)))
             if width != 1280:
                 continue
 
@@ -178,6 +181,10 @@ def check_under_openbox(results, program, shots):
                 desktop.time.sleep(0.3)  # what the window manager does after mapping
                 placed = screen.frame(box)
                 results.check(within(placed, area), where + "%s at %r, work area %r" % (what, placed, area))
+                if not managed:  # no window manager gives it the keys: a click on its text
+                    x, y, _, _ = screen.geometry(box)
+                    screen.xdotool("mousemove", "--sync", x + 12, y + 12)
+                    screen.xdotool("click", 1)
                 screen.key("Escape")
                 desktop.wait_for(what + " closed", lambda: not screen.windows(desktop.BOX_TITLE))
 
@@ -196,6 +203,8 @@ def check_under_openbox(results, program, shots):
                 results.check(content == "old\r\n", where + "No kept the file: %r after %d" % (content, i + 1))
                 if content != "old\r\n":
                     break
+            if not managed:
+                continue
 
             # A report up (a list file that is no regular file), then the window's close
             # button in openbox's frame: the program ends.
@@ -216,7 +225,8 @@ def check_under_openbox(results, program, shots):
                 results.check(False, where + "closing the window while a report is up did not end the program")
         finally:
             app.close()
-            manager.close()
+            if manager:
+                manager.close()
             screen.close()
             desktop.shutil.rmtree(folder, ignore_errors=True)
 
