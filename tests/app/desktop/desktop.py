@@ -239,8 +239,11 @@ def type_into_dialog(screen, pid, title, text):
     dialog = wait_for("the dialog " + title, lambda: top_level(pid, title))
 
     def name_field():
-        return next((n for n in below(dialog) if n.getRoleName() == "text"
-                     and n.getState().contains(pyatspi.STATE_FOCUSED)), None)
+        try:
+            return next((n for n in below(dialog) if n.getRoleName() == "text"
+                         and n.getState().contains(pyatspi.STATE_FOCUSED)), None)
+        except Exception:  # the dialog's children change while it fills its views
+            return None
 
     field = wait_for("the name field of " + title, name_field)
     screen.type(text)

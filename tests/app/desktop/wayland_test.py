@@ -76,8 +76,11 @@ def check_dialog_with_a_seat(results, program):
 
         def name_field():
             import pyatspi
-            return next((n for n in below(dialog) if n.getRoleName() == "text"
-                         and n.getState().contains(pyatspi.STATE_FOCUSED)), None)
+            try:
+                return next((n for n in below(dialog) if n.getRoleName() == "text"
+                             and n.getState().contains(pyatspi.STATE_FOCUSED)), None)
+            except Exception:  # the dialog's children change while it fills its views
+                return None
 
         # Typed once the dialog has the keyboard, and sent once the name is all there.
         field = desktop.wait_for("the dialog's name field focused", name_field)

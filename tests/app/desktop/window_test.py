@@ -157,7 +157,14 @@ def check_under_openbox(results, program, shots):
         folder = tempfile.mkdtemp(prefix="tally-openbox-box-")
         try:
             area = screen.work_area()
-            window = desktop.accessible_window(app.process.pid)
+            try:
+                window = desktop.accessible_window(app.process.pid, 40)
+            except AssertionError:
+                screen.shot(os.path.join(shots, "no-accessible-tree.png"))
+                print("the program %s; its windows %r; stderr: %s" % (
+                    "ended with %r" % app.process.poll() if app.process.poll() is not None else "runs",
+                    [t.name for t in desktop.top_levels(app.process.pid)], app.stderr()[-2000:]))
+                raise
             ids = desktop.wait_for("the window", lambda: screen.windows(desktop.WINDOW_TITLE))
             frame = desktop.wait_for("the window framed", lambda: screen.frame(ids[0])[1] >= 0 and screen.frame(ids[0]))
             results.check(within(frame, area), where + "window at %r, work area %r" % (frame, area))
