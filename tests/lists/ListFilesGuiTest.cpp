@@ -158,7 +158,8 @@ TEST(ListFilesGui, AListIsReadInTheFormatItsBytesShowWhateverTheTypeRemembered) 
         EXPECT_EQ(desk.settings.values.at({kSettingsApplication, kProductName, kListFileFormatKey}), "NUL");
     }
 
-    // The sequence: three folders, two of them there, check right.
+    // A NUL list remembered, then a CR LF list of three folders, two of them there: the
+    // check puts each where it belongs.
     PosixDesk desk;
     desk.settings.values[{kSettingsApplication, kProductName, kListFileFormatKey}] = "NUL";
     desk.dialog.answers = {{tree.path("nul.lst"), 0, 3}, {tree.path("three.txt"), 0, 3},
