@@ -38,8 +38,12 @@ struct CommandContext {
     std::string applicationPath;
     /// The caption of every message box that names none of its own.
     std::string appTitle;
-    /// How list files are read and results files written: the window keeps WindowText.
+    /// How results files are written, and list files read unless listsSayTheirFormat.
     ListFormat listFormat = ListFormat::WindowText;
+    /// Each list file is read in the format its bytes show (NUL-separated where it holds a
+    /// NUL, else by lines), whatever listFormat says: the window's, whose file type of the
+    /// last save must not decide how the next list is read.
+    bool listsSayTheirFormat = false;
 };
 
 }  // namespace tally

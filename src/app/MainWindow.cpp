@@ -19,18 +19,22 @@
 #include "platform/RuntimeError.h"
 #include "platform/SettingsStore.h"
 #include "platform/SmallFile.h"
+#include "platform/qt/BlockedClose.h"
 #include "platform/qt/PathListView.h"
 #include "platform/qt/PointerImage.h"
 #include "platform/qt/QtListPointer.h"
 #include "samples/SampleCommands.h"
 #include "samples/SampleRecord.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -48,6 +52,14 @@ QFont arialBold(double points) {
 
 }  // namespace
 
+// The window is a frame to a screen reader, as every application's main window is; a
+// plain QWidget would be a "filler".
+static QAccessibleInterface* WindowAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String(MainWindow::staticMetaObject.className()))
+        if (auto* window = qobject_cast<MainWindow*>(object)) return new QAccessibleWidget(window, QAccessible::Window);
+    return nullptr;
+}
+
 QRect CentredOn(QSize window, const QRect& available) {
     // A window larger than the screen keeps its top-left corner, with the title bar, on it.
     const int left = available.left() + std::max(0, (available.width() - window.width()) / 2);
@@ -55,24 +67,41 @@ QRect CentredOn(QSize window, const QRect& available) {
     return QRect(QPoint(left, top), window);
 }
 
+Opening OpeningIn(QSize defaultSize, QSize layoutMinimum, const QRect& available, const QMargins& frame) {
+    const QSize room = available.size().shrunkBy(frame).expandedTo(QSize(1, 1));
+    const QSize minimum = layoutMinimum.boundedTo(room);
+    const QSize size = defaultSize.boundedTo(room).expandedTo(minimum);
+    const QRect outer = CentredOn(size.grownBy(frame), available);
+    return {size, minimum, outer.topLeft()};
+}
+
 MainWindow::MainWindow(Platform platform, QWidget* parent)
     : QWidget(parent),
       platform_(std::move(platform)),
       pointer_(*this),
-      reporter_(platform_.messages),
+      boxReporter_(platform_.messages),
+      reporter_(boxReporter_),
       listFileDialog_(platform_.dialog, platform_.settings,
                       [this](ListFormat chosen) { context_->listFormat = chosen; }) {
+    static const bool accessible = (QAccessible::installFactory(&WindowAccessible), true);
+    (void)accessible;
     buildControls();
     context_ = std::make_unique<CommandContext>(CommandContext{
         *lists_.at(1), *lists_.at(2), *lists_.at(3), *lists_.at(4), platform_.messages,
         listFileDialog_, platform_.folderBrowser, platform_.shell, platform_.settings,
         platform_.fs, platform_.yield, pointer_, reporter_, platform_.applicationPath,
         SetAppTitle()});
+    context_->listsSayTheirFormat = true;
     filesPointer_ = std::make_unique<QtListPointer>(*lists_.at(1));
     filesDrag_ = std::make_unique<FilesListDrag>(*lists_.at(1), pointer_, *filesPointer_,
                                                  platform_.applicationPath + "/drag.ico");
     connectCommands();
     connectListGestures();
+    // A report or question is up: closing the window ends the program all the same, as
+    // closing it in the middle of a command does (a box is only ever up in one).
+    blockedClose_ = std::make_unique<BlockedClose>(*this, [this] {
+        if (runningCommands_ > 0) endMidCommand();
+    });
 }
 
 MainWindow::~MainWindow() = default;
@@ -129,8 +158,9 @@ void MainWindow::buildControls() {
               [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t i = 1; i < tabOrder.size(); ++i)
         QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
-    setMinimumSize(layout_.minimumSize(defaultSize(), twipsToPixels(layout::kMinimumListHeightTwips),
-                                       layout::kMinimumWidthShare));
+    layoutMinimum_ = layout_.minimumSize(defaultSize(), twipsToPixels(layout::kMinimumListHeightTwips),
+                                         layout::kMinimumWidthShare);
+    setMinimumSize(layoutMinimum_);
     openOnScreen();
 }
 
@@ -144,12 +174,52 @@ void MainWindow::openOnScreen() {
         resize(defaultSize());
         return;
     }
-    // On a screen smaller than the default window (a laptop at 150 %), the window opens
-    // as large as the screen allows, so that every control can be reached.
+    // The work area, not the screen: a panel may take a part of it.
+    const Opening opening = OpeningIn(defaultSize(), layoutMinimum_, screen->availableGeometry(), frameMargins());
+    setMinimumSize(opening.minimum);
+    resize(opening.size);
+    move(opening.topLeft);
+}
+
+QMargins MainWindow::frameMargins() const {
+    if (isVisible() && frameGeometry() != geometry())
+        return QMargins(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                        frameGeometry().right() - geometry().right(),
+                        frameGeometry().bottom() - geometry().bottom());
+    // Before the window manager has framed the window: a title bar and thin borders, as
+    // most draw them, where there can be a window manager at all.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return {};
+    const int border = twipsToPixels(60), title = twipsToPixels(450);
+    return QMargins(border, title, border, border);
+}
+
+void MainWindow::keepInsideWorkArea() {
+    const QScreen* screen = this->screen();
+    if (!screen || isMaximized() || isFullScreen()) return;
     const QRect available = screen->availableGeometry();
-    const QSize size = defaultSize().boundedTo(available.size()).expandedTo(minimumSize());
-    resize(size);
-    move(CentredOn(size, available).topLeft());
+    const QRect frame = frameGeometry();
+    if (available.contains(frame)) return;
+    QRect inside = frame;
+    inside.moveLeft(std::max(available.left(), std::min(frame.left(), available.right() + 1 - frame.width())));
+    inside.moveTop(std::max(available.top(), std::min(frame.top(), available.bottom() + 1 - frame.height())));
+    if (inside.topLeft() != frame.topLeft()) move(inside.topLeft());
+}
+
+bool MainWindow::event(QEvent* event) {
+    if (event->type() == QEvent::Show && !settling_) {
+        // The window manager places and frames the window after it is mapped, where the
+        // program no longer decides: for a moment after, a place that leaves the work area
+        // (the frame not counted, a panel ignored) is corrected.
+        settling_ = true;
+        QTimer::singleShot(1500, this, [this] { settling_ = false; });
+    }
+    return QWidget::event(event);
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (settling_) keepInsideWorkArea();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -157,6 +227,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     // controls below that size keep their places at it, cut off at the window's edge.
     layout_.apply(defaultSize(), event->size().expandedTo(minimumSize()));
     QWidget::resizeEvent(event);
+    if (settling_) keepInsideWorkArea();
 }
 
 void MainWindow::runCommand(const std::function<void(CommandContext&)>& command,
@@ -165,7 +236,10 @@ void MainWindow::runCommand(const std::function<void(CommandContext&)>& command,
     // its dialog before it first yields.
     listFileDialog_.offer(types);
     ++runningCommands_;
-    command(*context_);
+    {
+        const FoldingErrorReporter::Command fold(reporter_);
+        command(*context_);
+    }
     --runningCommands_;
 }
 
@@ -187,10 +261,9 @@ void MainWindow::connectCommands() {
         {14, LoadSampleFoldersCommand},
     };
     for (const auto& [number, command] : commands) {
-        // The list-file commands' dialogs offer the list formats as file types.
-        const ListFileTypes types = number == 3 || number == 12 ? ListFileTypes::Load
-                                    : number == 6 || number == 1 ? ListFileTypes::Save
-                                                                 : ListFileTypes::None;
+        // The save dialogs offer the list formats as file types.
+        const ListFileTypes types =
+            number == 6 || number == 1 ? ListFileTypes::Save : ListFileTypes::None;
         connect(buttons_.at(number), &QPushButton::clicked, this,
                 [this, command = command, types] { runCommand(command, types); });
     }
@@ -249,10 +322,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     // Closing ends the program at once. A command that yields is still on the stack below
     // this event; returning to it would go on working for a window that is gone.
-    if (runningCommands_ > 0) {
-        DiscardUnfinishedReplacements();
-        std::_Exit(0);
-    }
+    if (runningCommands_ > 0) endMidCommand();
+}
+
+void MainWindow::endMidCommand() {
+    DiscardUnfinishedReplacements();
+    std::_Exit(0);
 }
 
 void MainWindow::applySkin(const std::string& skinFile) {
@@ -276,6 +351,7 @@ void MainWindow::loadCustomPointer(const std::string& pointerFile) {
 }
 
 void MainWindow::formLoad() {
+    const FoldingErrorReporter::Command fold(reporter_);
     ErrorTrap trap(tags::FormLoad, reporter_);
     CommandContext& ctx = *context_;
     const auto snapshotIsEmpty = [&] {

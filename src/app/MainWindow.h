@@ -5,12 +5,14 @@
 #include "app/ErrorTrap.h"
 #include "app/GrowingLayout.h"
 #include "app/Platform.h"
+#include "app/ReportFold.h"
 #include "app/SkinFramework.h"
 #include "app/WindowPointer.h"
 #include "lists/FilesListDrag.h"
 #include "lists/ListFormatDialog.h"
 #include "platform/ListPointer.h"
 
+#include <QMargins>
 #include <QRect>
 #include <QWidget>
 
@@ -23,9 +25,23 @@ class QPushButton;
 namespace tally {
 
 class PathListView;
+class BlockedClose;
 
 /// Where a window of that size stands centred on the screen's available area.
 QRect CentredOn(QSize window, const QRect& available);
+
+/// How the window opens in a work area (the screen less its panels): its size, its
+/// minimum size and where its frame's top-left corner goes.
+struct Opening {
+    QSize size;
+    QSize minimum;
+    QPoint topLeft;
+};
+/// At the default size where that fits with the frame, else as large as the work area
+/// allows; never below the layout's minimum unless the work area itself is smaller (a
+/// laptop at 150 %), where the minimum is the work area, so that the window and every
+/// button on it can be reached. Centred, frame included.
+Opening OpeningIn(QSize defaultSize, QSize layoutMinimum, const QRect& available, const QMargins& frame);
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -57,10 +73,18 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void buildControls();
     void openOnScreen();
+    // The window's frame as the window manager drew it, or as one is likely to.
+    QMargins frameMargins() const;
+    // Moves the window, frame included, back inside its screen's work area.
+    void keepInsideWorkArea();
+    // Closing while a command runs: the program ends at once.
+    [[noreturn]] void endMidCommand();
     void connectCommands();
     void connectListGestures();
     void runCommand(const std::function<void(CommandContext&)>& command,
@@ -70,7 +94,9 @@ private:
 
     Platform platform_;
     WindowPointer pointer_;
-    MessageBoxErrorReporter reporter_;
+    MessageBoxErrorReporter boxReporter_;
+    /// What the commands report to: one command's failures, folded, then boxReporter_.
+    FoldingErrorReporter reporter_;
     std::map<int, QPushButton*> buttons_;
     std::map<int, PathListView*> lists_;
     GrowingLayout layout_;
@@ -80,6 +106,10 @@ private:
     std::unique_ptr<FilesListDrag> filesDrag_;
     SkinFramework skin_;
     int runningCommands_ = 0;
+    std::unique_ptr<BlockedClose> blockedClose_;
+    QSize layoutMinimum_;
+    // From the first show until the window manager has placed and framed the window.
+    bool settling_ = false;
 };
 
 }  // namespace tally

@@ -121,23 +121,10 @@ void ConsoleErrorReporter::stopRunOn(const std::string& tag, bool stops) {
         if (place.tag == tag) place.stopsRun = stops;
 }
 
-bool PathFold::show(const std::string& reason) {
-    auto it = std::find_if(reasons_.begin(), reasons_.end(), [&](const Reason& r) { return r.text == reason; });
-    if (it == reasons_.end()) it = reasons_.insert(reasons_.end(), Reason{reason});
-    if (it->shown < kShown) {
-        ++it->shown;
-        return true;
-    }
-    ++it->hidden;
-    return false;
-}
-
 void PathFold::flush(Console& console) {
-    for (const Reason& reason : reasons_)
-        if (reason.hidden > 0)
-            console.line("tally-check: " + std::to_string(reason.hidden) +
-                         (reason.hidden == 1 ? " more path: " : " more paths: ") + reason.text);
-    reasons_.clear();
+    for (const ReasonFold::Folded& folded : fold_.take())
+        console.line("tally-check: " + std::to_string(folded.count) +
+                     (folded.count == 1 ? " more path: " : " more paths: ") + folded.reason);
 }
 
 void ConsoleErrorReporter::flush() {

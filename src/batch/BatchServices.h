@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/ErrorTrap.h"
+#include "app/ReportFold.h"
 #include "platform/CommonDialog.h"
 #include "platform/FolderBrowser.h"
 #include "platform/MessageBox.h"
@@ -107,22 +108,19 @@ private:
 };
 
 /// Failures about single paths, told a few times for each reason and then counted, so
-/// that a share that stops answering gives a few lines, not one for every path below it.
+/// that a share that stops answering gives a few lines, not one for every path below it:
+/// the window's fold of its reports (ReasonFold), in lines.
 class PathFold {
 public:
     /// True while failures for this reason are still to be shown one by one.
-    bool show(const std::string& reason);
+    bool show(const std::string& reason) { return fold_.show(reason); }
     /// "tally-check: N more paths: REASON" for each reason whose failures were counted;
     /// then every reason starts afresh.
     void flush(Console& console);
-    static constexpr long kShown = 3;
+    static constexpr long kShown = ReasonFold::kShown;
 
 private:
-    struct Reason {
-        std::string text;
-        long shown = 0, hidden = 0;
-    };
-    std::vector<Reason> reasons_;
+    ReasonFold fold_;
 };
 
 /// Raised through every trap once the run cannot go on (memory has run out, an output

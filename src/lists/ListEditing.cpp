@@ -17,7 +17,12 @@ void RemoveSelectedEntry(PathList& list, const MousePointer& pointer) {
 
 void RemoveSelectedEntryOnKey(PathList& list, const MousePointer& pointer, int keyCode) {
     if (keyCode != kDeleteKeyCode) return;
-    RemoveSelectedEntry(list, pointer);
+    if (pointer.busy()) return;
+    if (list.count() == 0) return;
+    // Someone using the keyboard alone moves a focus frame that need not select: the key
+    // acts on the entry they are on.
+    const int entry = list.selectedIndex() > 0 ? list.selectedIndex() : list.focusedIndex();
+    if (entry > 0) list.remove(entry);
 }
 
 void ClearFilesList(CommandContext& ctx) {

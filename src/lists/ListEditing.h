@@ -13,7 +13,8 @@ inline constexpr int kDeleteKeyCode = 46;
 /// A removal gesture (double-click, click, or the Delete key once its code was checked):
 /// removes the selected entry unless a long command runs (the hourglass shows).
 void RemoveSelectedEntry(PathList& list, const MousePointer& pointer);
-/// The Delete key over a list: only key code 46 removes.
+/// The Delete key over a list: only key code 46 removes, the selected entry or, with none
+/// selected, the one the keyboard is on.
 void RemoveSelectedEntryOnKey(PathList& list, const MousePointer& pointer, int keyCode);
 
 /// PushButton11: clears the Files list, but not while the hourglass shows.

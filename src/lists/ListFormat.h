@@ -5,13 +5,15 @@
 
 namespace tally {
 
-/// The shape of list files read and results files written. The window always uses
-/// WindowText; tally-check chooses by its options.
+/// The shape of list files read and results files written. The window writes the one
+/// chosen in its save dialog and reads each list in the one its bytes show; tally-check
+/// chooses by its options.
 enum class ListFormat {
     /// The window's rules: a raw line ends at CR, at CR LF or at the end of the file, and
     /// a raw line with LFs gives one path per piece between them, empty pieces included
-    /// (so a file ending in a bare LF gives an empty last path). Results end every line
-    /// with CR LF.
+    /// (so a file ending in a bare LF gives an empty last path). A file whose first line
+    /// ends in a bare LF is read as LfTerminated instead. Results end every line with
+    /// CR LF.
     WindowText,
     /// A path ends at LF. A final LF ends the last path and adds no empty one; text after
     /// the last LF is one more path; a CR is part of the path. Results end every path

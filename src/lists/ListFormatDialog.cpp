@@ -17,22 +17,39 @@ struct FileType {
 
 constexpr FileType kLf{ListFormat::LfTerminated, "One path per line, LF (*.txt)|*.txt|", "LF"};
 constexpr FileType kNul{ListFormat::NulTerminated, "NUL-separated (*.*)|*.*|", "NUL"};
-constexpr FileType kLoadTypes[] = {kNul};
 constexpr FileType kSaveTypes[] = {kLf, kNul};
 constexpr const char* kWindowTextSetting = "CR LF";
+// Said of the command's own entries beside the other formats, so that every entry of
+// the save dialog tells what it writes.
+constexpr const char* kWindowTextLabel = ", CR LF";
 
 std::span<const FileType> typesOf(ListFileTypes types) {
-    switch (types) {
-    case ListFileTypes::Load: return kLoadTypes;
-    case ListFileTypes::Save: return kSaveTypes;
-    case ListFileTypes::None: break;
-    }
-    return {};
+    return types == ListFileTypes::Save ? std::span<const FileType>(kSaveTypes)
+                                        : std::span<const FileType>();
 }
 
 // Filter entries are pairs of parts, each part followed by "|".
 int entriesOf(const std::string& filter) {
     return static_cast<int>(std::count(filter.begin(), filter.end(), '|') / 2);
+}
+
+// The filter with `label` in each description, before its " (pattern)" where it has one.
+std::string labelled(const std::string& filter, const std::string& label) {
+    std::string out;
+    std::size_t at = 0;
+    for (bool description = true; at < filter.size(); description = !description) {
+        std::size_t bar = filter.find('|', at);
+        if (bar == std::string::npos) bar = filter.size();
+        std::string part = filter.substr(at, bar - at);
+        if (description) {
+            const std::size_t paren = part.rfind(" (");
+            part.insert(paren == std::string::npos ? part.size() : paren, label);
+        }
+        out += part;
+        if (bar < filter.size()) out += '|';
+        at = bar + 1;
+    }
+    return out;
 }
 
 }  // namespace
@@ -46,7 +63,7 @@ void ListFormatDialog::show(bool save) {
     dialog_.fileName = fileName;
     dialog_.flags = flags;
     dialog_.dialogTitle = dialogTitle;
-    dialog_.filter = filter;
+    dialog_.filter = types.empty() ? filter : labelled(filter, kWindowTextLabel);
     dialog_.filterIndex = filterIndex;
     for (std::size_t k = 0; k < types.size(); ++k) {
         dialog_.filter += types[k].filter;
@@ -66,10 +83,7 @@ void ListFormatDialog::show(bool save) {
     if (ownType) filterIndex = dialog_.filterIndex;
     chosen_(ownType ? ListFormat::WindowText : types[static_cast<std::size_t>(chosen)].format);
 
-    // A load dialog offers no LF type: LF lists are read as text. Choosing a text type
-    // there keeps an LF choice for the next save.
     const char* setting = ownType ? kWindowTextSetting : types[static_cast<std::size_t>(chosen)].setting;
-    if (ownType && types_ == ListFileTypes::Load && remembered == kLf.setting) return;
     if (remembered != setting)
         settings_.saveSetting(kSettingsApplication, kProductName, kListFileFormatKey, setting);
 }

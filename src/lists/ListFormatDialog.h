@@ -17,20 +17,19 @@ inline constexpr const char* kListFileFormatKey = "ListFileFormat";
 /// Which formats a show offers beside the command's own file types, which stand for the
 /// window's own format (CR LF).
 enum class ListFileTypes {
-    /// None: every command but the four below.
+    /// None: every command but the two below. A list is read in the format its bytes show
+    /// (see CommandContext::listsSayTheirFormat), so the load dialogs offer no formats.
     None,
-    /// The two "Load ... List From Text File" commands: NUL-separated lists.
-    Load,
     /// The two "Save Results As Text File" commands: one path per line with LF, and
-    /// NUL-separated.
+    /// NUL-separated; the command's own entries say they write CR LF.
     Save,
 };
 
 /// The window's dialog as its commands see it. A show with types offered adds them after
 /// the command's own filter and opens on the one last chosen (as remembered in the
 /// settings), else on the entry the dialog kept; the type chosen sets the format the
-/// command then reads or writes and is remembered. The command's own entries keep their
-/// place in FilterIndex as the dialog kept it, so the other commands see nothing of this.
+/// command then writes and is remembered. The command's own entries keep their place in
+/// FilterIndex as the dialog kept it, so the other commands see nothing of this.
 class ListFormatDialog : public CommonDialog {
 public:
     /// `chosen` is told the format of each show that offered types and was not cancelled,

@@ -35,15 +35,16 @@ const char* find(const char* from, const char* end, char byte) {
 // wholly inside the chunk just read are handed on as views into it before the next read
 // reuses it; only an item that runs on past a read is copied (up to kLongestListLine).
 //
-// Whether a window-format file holds a CR is known only at its end; the one thing it
-// decides is whether a final bare LF adds an empty item, so every item before it can go
-// on at once.
+// A window-format file is read by the end of its first line: a bare LF there makes the
+// whole file LF-terminated, as find and most tools write it, so that a CR later on is
+// part of a name rather than a line end. The choice is made before any item goes on.
 class ItemSplitter {
 public:
     ItemSplitter(PathList& list, ListFormat format, const LongLineSkipped& skipped)
         : list_(list),
           skipped_(skipped),
           windowText_(format == ListFormat::WindowText),
+          firstLineOpen_(windowText_),
           lfTerminated_(format == ListFormat::LfTerminated),
           terminator_(format == ListFormat::NulTerminated ? '\0' : '\n') {}
 
@@ -53,7 +54,7 @@ public:
     void finish();
 
     ListFileSummary summary() const {
-        return {windowText_ && sawCr_ && last_ == '\n' && beforeLast_ != '\r',
+        return {windowText_ && last_ == '\n' && beforeLast_ != '\r',
                 lfTerminated_ && lines_ > 0 && everyLineCrLf_ && last_ == '\n'};
     }
 
@@ -68,16 +69,16 @@ private:
 
     PathList& list_;
     const LongLineSkipped& skipped_;
-    const bool windowText_;    // CR, CR LF and LF end a line
+    bool windowText_;          // CR, CR LF and LF end a line
+    bool firstLineOpen_;       // window format, and no line end read yet
     const bool lfTerminated_;
-    const char terminator_;    // of the terminated formats
+    char terminator_;          // of the terminated formats
     std::vector<std::string_view> items_;  // complete, in order, not yet in the list
     std::string carry_;        // the open line's bytes from earlier chunks
     bool open_ = false;        // bytes after the last line end
     bool skipping_ = false;    // the open line is too long: its bytes are dropped
     long lines_ = 0;           // lines ended so far
     bool afterCr_ = false;     // the last chunk ended with CR: a leading LF belongs to it
-    bool sawCr_ = false;
     bool everyLineCrLf_ = true;
     char last_ = 0;            // the file's last two bytes
     char beforeLast_ = 0;
@@ -95,11 +96,21 @@ void ItemSplitter::feed(const char* data, std::size_t size) {
         afterCr_ = false;
         if (*p == '\n') ++p;
     }
+    if (firstLineOpen_) {
+        const char* cr = find(p, end, '\r');
+        const char* lf = find(p, end, '\n');
+        if (cr != lf) {  // both are `end` while the first line runs on
+            firstLineOpen_ = false;
+            if (lf < cr) {
+                windowText_ = false;
+                terminator_ = '\n';
+            }
+        }
+    }
     if (windowText_) {
         // Each memchr only moves forward, so a chunk is scanned about twice in all.
         const char* cr = find(p, end, '\r');
         const char* lf = find(p, end, '\n');
-        if (cr != end) sawCr_ = true;
         for (;;) {
             const char* stop = std::min(cr, lf);
             if (stop == end) break;
@@ -169,6 +180,15 @@ void ItemSplitter::publishItems() {
     items_.clear();
 }
 
+// Whether the file holds a NUL anywhere. Read through on its own before any item is
+// taken: a NUL late in a long file decides how its first line is split too.
+bool HoldsNul(InputFile& file) {
+    const LargePageBuffer buffer;
+    while (const std::size_t got = file.read(buffer.data(), kReadSize))
+        if (std::memchr(buffer.data(), '\0', got) != nullptr) return true;
+    return false;
+}
+
 }  // namespace
 
 ListFileSummary LoadTextListFile(CommandContext& ctx, PathList& list, const std::string& path,
@@ -180,8 +200,11 @@ ListFileSummary LoadTextListFile(CommandContext& ctx, PathList& list, const std:
         ctx.messages.show("File not found", ctx.appTitle, MessageButtons::Ok, MessageIcon::None);
         return {};
     }
+    ListFormat format = ctx.listFormat;
+    if (ctx.listsSayTheirFormat)
+        format = HoldsNul(*ctx.fs.openForReading(path)) ? ListFormat::NulTerminated : ListFormat::WindowText;
     const std::unique_ptr<InputFile> file = ctx.fs.openForReading(path);
-    return ReadTextList(*file, list, ctx.listFormat, skipped);
+    return ReadTextList(*file, list, format, skipped);
 }
 
 ListFileSummary ReadTextList(InputFile& file, PathList& list, ListFormat format,

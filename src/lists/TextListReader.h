@@ -27,9 +27,10 @@ using LongLineSkipped = std::function<void(long line)>;
 
 /// What the reader noticed about a list file it read to its end.
 struct ListFileSummary {
-    /// Read as WindowText, the file holds a CR and its last byte is an LF with no CR before
-    /// it, so its last path is the empty piece after that LF. Always false for the other
-    /// formats, for a file without CR and for a file not found.
+    /// Read by the window's rules (WindowText, its first line ended by CR or CR LF), the
+    /// file's last byte is an LF with no CR before it, so its last path is the empty piece
+    /// after that LF. Always false for the other formats, for a file whose first line ends
+    /// in a bare LF and for a file not found.
     bool endsInBareLf = false;
     /// Read as LfTerminated, the file has lines and every one ends in CR LF: a list in the
     /// window's format, whose every path keeps a CR at its end. False otherwise.
@@ -38,13 +39,15 @@ struct ListFileSummary {
 
 /// Appends the items of the list file at `path` to the end of `list`, byte for byte:
 /// nothing is trimmed, decoded, checked or de-duplicated. How items are told apart
-/// follows ctx.listFormat.
+/// follows ctx.listFormat, or, with ctx.listsSayTheirFormat, the file's own bytes: a file
+/// that holds a NUL anywhere is NulTerminated, any other WindowText.
 ///
-/// WindowText: an item ends at CR, at CR LF (taken together), at LF or at the end of the
-/// file; empty items inside the file stay. A CR or CR LF at the very end starts no
-/// further item, and an empty file has none. A file that holds no CR at all is a list of
-/// LF-terminated lines: its final LF starts no further item either. In a file that holds
-/// a CR, a final LF with no CR before it is followed by one more, empty, item.
+/// WindowText: the end of the first line decides. Where it is a bare LF, the whole file
+/// is read as LfTerminated (a later CR is part of a path). Otherwise (CR, CR LF, or no
+/// line end at all) an item ends at CR, at CR LF (taken together), at LF or at the end
+/// of the file; empty items inside the file stay. A CR or CR LF at the very end starts
+/// no further item, and an empty file has none; a final LF with no CR before it is
+/// followed by one more, empty, item.
 ///
 /// LfTerminated and NulTerminated: each item ends at its terminator byte (LF or NUL); a
 /// terminator at the very end starts no further item, text after the last terminator is

@@ -32,6 +32,9 @@ public:
     virtual void clear() = 0;
     /// The selected entry's index, or 0 when none is selected.
     virtual int selectedIndex() const = 0;
+    /// The entry the keyboard is on (a shown list's focus frame), selected or not, or 0;
+    /// a plain list has none.
+    virtual int focusedIndex() const { return 0; }
     virtual void select(int index) = 0;
     /// Scrolls the shown list just enough to show the entry; a plain list ignores it.
     virtual void makeVisible(int index) = 0;

@@ -219,11 +219,9 @@ TEST(MainWindow, EachGestureRemovesAtMostTheOneEntryItActsOn) {
             case Gesture::KeyPeriod: QTest::keyClick(&list, Qt::Key_Period); break;
             }
             EXPECT_EQ(t.shown(c.list), c.left);
-            if (c.left != entries && c.list != 1) {
-                // Removing leaves nothing selected: a Delete now removes nothing more.
-                QTest::keyClick(&list, Qt::Key_Delete);
-                EXPECT_EQ(t.shown(c.list), c.left);
-            }
+            // Removing leaves nothing selected, so no second gesture removes what the
+            // first one moved up into the selection.
+            if (c.left != entries) EXPECT_EQ(list.selectedIndex(), 0);
         }
     }
 }
@@ -257,6 +255,41 @@ TEST(MainWindow, OpensCentredOnTheScreen) {
         {{1064, 466}, {0, 0, 800, 600}, {0, 67}},  // wider than the screen: the left edge stays on it
     };
     for (const auto& c : cases) EXPECT_EQ(CentredOn(c.window, c.available), QRect(c.topLeft, c.window));
+}
+
+// The window and its frame open inside the work area, at the default size where that
+// fits; on a smaller work area its minimum size is no larger than the work area, so that
+// every button can be reached.
+TEST(MainWindow, OpensInsideTheWorkAreaWithAMinimumSizeThatFitsIt) {
+    const QMargins frame(4, 28, 4, 4);
+    const QSize at144(1596, 699), min144(1206, 525);
+    const struct {
+        const char* name;
+        QSize defaultSize, layoutMinimum;
+        QRect available;
+        QMargins frame;
+        Opening opening;
+    } cases[] = {
+        {"96 dpi on 1920 x 1080", {1064, 466}, {850, 370}, {0, 0, 1920, 1080}, frame,
+         {{1064, 466}, {850, 370}, {424, 291}}},
+        {"no frame (no window manager)", {1064, 466}, {850, 370}, {0, 0, 1920, 1080}, {},
+         {{1064, 466}, {850, 370}, {428, 307}}},
+        {"150 % on 1280 x 720", at144, min144, {0, 0, 1280, 720}, frame, {{1272, 688}, min144, {0, 0}}},
+        {"150 % on 1024 x 600", at144, min144, {0, 0, 1024, 600}, frame,
+         {{1016, 568}, {1016, 525}, {0, 0}}},
+        {"150 % on 1024 x 600 with a bottom panel", at144, min144, {0, 0, 1024, 560}, frame,
+         {{1016, 528}, {1016, 525}, {0, 0}}},
+        {"a panel on the left and a tiny work area", at144, min144, {60, 0, 964, 500}, frame,
+         {{956, 468}, {956, 468}, {60, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Opening got = OpeningIn(c.defaultSize, c.layoutMinimum, c.available, c.frame);
+        EXPECT_EQ(got.size, c.opening.size);
+        EXPECT_EQ(got.minimum, c.opening.minimum);
+        EXPECT_EQ(got.topLeft, c.opening.topLeft);
+        EXPECT_TRUE(c.available.contains(QRect(got.topLeft, got.size.grownBy(c.frame))));
+    }
 }
 
 // Every control of the window, for the checks that nothing overlaps and all is inside.
@@ -310,6 +343,8 @@ TEST(MainWindow, ResizedTheListsGrowAndShrinkAndTheButtonsKeepTheirPlaceByTheirL
         EXPECT_DOUBLE_EQ(w.button(b.number)->font().pointSizeF(), 11.25);
     }
     ExpectNothingOverlapsAndAllIsInside(w);
+    // The path column grows with its list, 100 pixels wider.
+    for (const auto& place : layout::kLists) EXPECT_EQ(t.list(place.number).header()->sectionSize(0), 567);
 
     // Down to the smallest size: narrower buttons, one smaller font in which every caption
     // fits, and nothing overlaps.
@@ -335,8 +370,18 @@ TEST(MainWindow, ResizedTheListsGrowAndShrinkAndTheButtonsKeepTheirPlaceByTheirL
         EXPECT_EQ(w.button(place.number)->geometry(), twipsRect(place.left, place.top, place.width, place.height));
         EXPECT_DOUBLE_EQ(w.button(place.number)->font().pointSizeF(), 11.25);
     }
-    for (const auto& place : layout::kLists)
+    for (const auto& place : layout::kLists) {
         EXPECT_EQ(t.list(place.number).geometry(), twipsRect(place.left, place.top, place.width, place.height));
+        EXPECT_EQ(t.list(place.number).header()->sectionSize(0), 467);
+    }
+
+    // A width the user sets is where the column grows from.
+    t.list(1).header()->resizeSection(0, 300);
+    w.resize(1164, 466);
+    EXPECT_EQ(t.list(1).header()->sectionSize(0), 350);
+    EXPECT_EQ(t.list(2).header()->sectionSize(0), 517);
+    w.resize(1064, 466);
+    EXPECT_EQ(t.list(1).header()->sectionSize(0), 300);
 }
 
 TEST(MainWindow, ScreenReadersReadEachControlByANameOfItsOwnAndEachEntryByItsPath) {
@@ -389,6 +434,50 @@ TEST(MainWindow, ScreenReadersReadEachControlByANameOfItsOwnAndEachEntryByItsPat
         names.insert(button->text(QAccessible::Name));
     }
     EXPECT_EQ(names.size(), 18u);  // no two controls share a name
+}
+
+// Someone with the keyboard alone, or a screen reader, can do what a mouse does: Delete
+// acts on the entry the focus frame is on, a reader selects entries through the list's
+// table rows and hears what a removal did, and the window is a frame.
+TEST(MainWindow, KeysAndScreenReadersSelectAndRemoveEntries) {
+    TestWindow t;
+    t.window.formLoad();
+    t.window.show();
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&t.window);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+
+    for (int n : {1, 2, 3}) {
+        SCOPED_TRACE(n);
+        PathListView& list = t.list(n);
+        list.appendMany({"/a", "/b", "/c"});
+        t.shown(n);
+        list.setFocus();
+        list.selectionModel()->setCurrentIndex(list.pathModel().index(1), QItemSelectionModel::NoUpdate);
+        ASSERT_EQ(list.selectedIndex(), 0);
+        QTest::keyClick(&list, Qt::Key_Delete);
+        EXPECT_EQ(t.shown(n), (Texts{"/a", "/c"}));
+        EXPECT_EQ(list.accessibleDescription(), QStringLiteral("Removed /b; 2 entries left"));
+    }
+
+    QAccessibleInterface* files = QAccessible::queryAccessibleInterface(&t.list(1));
+    QAccessibleTableInterface* rows = files->tableInterface();
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->rowCount(), 2);
+    EXPECT_EQ(rows->columnCount(), 1);
+    EXPECT_TRUE(rows->selectRow(1));
+    EXPECT_EQ(t.list(1).selectedIndex(), 2);
+    EXPECT_EQ(rows->selectedRows(), QList<int>{1});
+    EXPECT_TRUE(rows->isRowSelected(1));
+    EXPECT_EQ(rows->cellAt(1, 0)->text(QAccessible::Name), QStringLiteral("/c"));
+    EXPECT_FALSE(rows->selectRow(2));
+    EXPECT_TRUE(rows->unselectRow(1));
+    EXPECT_EQ(t.list(1).selectedIndex(), 0);
+    // Selected through the reader, removed by the key.
+    rows->selectRow(0);
+    QTest::keyClick(&t.list(1), Qt::Key_Delete);
+    EXPECT_EQ(t.shown(1), (Texts{"/c"}));
+    EXPECT_EQ(t.list(1).accessibleDescription(), QStringLiteral("Removed /a; 1 entry left"));
 }
 
 TEST(MainWindow, OnlyTheFilesListHasATooltipOverItsEntriesUnlessOneIsShortened) {

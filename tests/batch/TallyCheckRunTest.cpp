@@ -42,9 +42,10 @@ const std::map<std::string, std::string> kFiles = {
     {"lists/present.txt", "a.txt\rb c.txt"},
     {"lists/empty.txt", ""},
     {"lists/nul.txt", "dir\0dir/sub/\0nope\0"s},
+    {"lists/find.txt", "dir\nodd\rname\nnope\n"},
     {"old.txt", "earlier results\r\n"},
 };
-const char* const kFolders[] = {"empty"};
+const char* const kFolders[] = {"empty", "odd\rname"};
 
 constexpr const char* kLfHint =
     "tally-check: lists/mixed.txt: ends in a bare LF, so its last path is empty; use --lf for "
@@ -69,6 +70,9 @@ const Case kCases[] = {
     {"a list with LF lines only is read as LF-terminated lines",
      {"--files", "lists/lf.txt", "--exist", "e.txt", "--missing", "m.txt"}, "", 0,
      "2 exist, 0 do not exist\n", "", {{"e.txt", "a.txt\r\nb c.txt\r\n"}, {"m.txt", ""}}},
+    {"a list whose first line ends in a bare LF is LF-terminated: a CR inside a name stays",
+     {"--folders", "lists/find.txt", "--exist", "e.txt", "--missing", "m.txt"}, "", 1,
+     "2 exist, 1 do not exist\n", "", {{"e.txt", "dir\r\nodd\rname\r\n"}, {"m.txt", "nope\r\n"}}},
     {"a list with a CR that ends in a bare LF ends in an empty path, and a hint says so",
      {"--files", "lists/mixed.txt", "--exist", "e.txt", "--missing", "m.txt"}, "", 1,
      std::string(kLfHint) + "2 exist, 1 do not exist\n", "",

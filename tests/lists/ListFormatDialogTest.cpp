@@ -16,10 +16,9 @@ using testing::FakeCommonDialog;
 using testing::MemorySettingsStore;
 
 constexpr const char* kOwnFilter = "Text Files (*.txt)|*.txt|All Files (*.*)|*.*|";
-constexpr const char* kLoadFilter =
-    "Text Files (*.txt)|*.txt|All Files (*.*)|*.*|NUL-separated (*.*)|*.*|";
+// Every entry of a save dialog says what it writes.
 constexpr const char* kSaveFilter =
-    "Text Files (*.txt)|*.txt|All Files (*.*)|*.*|One path per line, LF (*.txt)|*.txt|"
+    "Text Files, CR LF (*.txt)|*.txt|All Files, CR LF (*.*)|*.*|One path per line, LF (*.txt)|*.txt|"
     "NUL-separated (*.*)|*.*|";
 
 // One dialog over a fake, as the window builds it, remembering what it was told.
@@ -48,16 +47,6 @@ TEST(ListFormatDialog, TheTypeChosenSetsTheFormatAndIsRememberedForTheNextShow) 
         std::optional<std::string> rememberedAfter;
         int keptAfter;
     } cases[] = {
-        {"load, text chosen", ListFileTypes::Load, std::nullopt, 1, kLoadFilter, 1,
-         {"/l.txt", 0, 1}, {ListFormat::WindowText}, "CR LF", 1},
-        {"load, NUL chosen: the own entry kept stays", ListFileTypes::Load, std::nullopt, 2,
-         kLoadFilter, 2, {"/l.lst", 0, 3}, {ListFormat::NulTerminated}, "NUL", 2},
-        {"load opens on NUL remembered", ListFileTypes::Load, "NUL", 2, kLoadFilter, 3,
-         {"/l.lst"}, {ListFormat::NulTerminated}, "NUL", 2},
-        {"load opens on its kept entry where LF is remembered; text keeps LF",
-         ListFileTypes::Load, "LF", 2, kLoadFilter, 2, {"/l.txt"}, {ListFormat::WindowText}, "LF", 2},
-        {"load, NUL remembered, text chosen", ListFileTypes::Load, "NUL", 1, kLoadFilter, 3,
-         {"/l.txt", 0, 1}, {ListFormat::WindowText}, "CR LF", 1},
         {"save, LF chosen", ListFileTypes::Save, std::nullopt, 1, kSaveFilter, 1,
          {"/r.txt", 0, 3}, {ListFormat::LfTerminated}, "LF", 1},
         {"save opens on LF remembered, NUL chosen", ListFileTypes::Save, "LF", 1, kSaveFilter, 3,
@@ -70,6 +59,8 @@ TEST(ListFormatDialog, TheTypeChosenSetsTheFormatAndIsRememberedForTheNextShow) 
          {"", 0, 4}, {}, "LF", 1},
         {"no types offered: the dialog as it is", ListFileTypes::None, "NUL", 1, kOwnFilter, 1,
          {"/a.txt", 0, 2}, {}, "NUL", 2},
+        {"a load: NUL remembered is neither offered nor changed", ListFileTypes::None, "NUL", 2,
+         kOwnFilter, 2, {"/l.txt", 0, 1}, {}, "NUL", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,6 +75,7 @@ TEST(ListFormatDialog, TheTypeChosenSetsTheFormatAndIsRememberedForTheNextShow) 
         desk.shown.answers.push_back(c.answer);
 
         if (c.types == ListFileTypes::Save) desk.dialog.showSave();
+        // A load has no types to offer: its list says its own format.
         else desk.dialog.showOpen();
 
         ASSERT_EQ(desk.shown.shows.size(), 1u);
@@ -102,10 +94,10 @@ TEST(ListFormatDialog, TheTypeChosenSetsTheFormatAndIsRememberedForTheNextShow) 
 
 TEST(ListFormatDialog, ADialogFailureReachesTheCommandWithNothingChosen) {
     Desk desk;
-    desk.dialog.offer(ListFileTypes::Load);
+    desk.dialog.offer(ListFileTypes::Save);
     desk.dialog.filter = kOwnFilter;
     desk.shown.answers.push_back({"", 20476});
-    EXPECT_THROW(desk.dialog.showOpen(), RuntimeError);
+    EXPECT_THROW(desk.dialog.showSave(), RuntimeError);
     EXPECT_TRUE(desk.told.empty());
     EXPECT_EQ(desk.remembered(), std::nullopt);
 }

@@ -49,10 +49,13 @@ struct ListFileCase {
 const ListFileCase kCases[] = {
     {"CR LF after each line", "a\r\nb\r\n", {"a", "b"}},
     {"blank line in the middle", "a\r\n\r\nb", {"a", "", "b"}},
-    {"LF only, ending with LF: no CR, so LF-terminated lines", "a\nb\n", {"a", "b"}},
+    {"LF only, ending with LF: LF-terminated lines", "a\nb\n", {"a", "b"}},
     {"LF only, empty lines inside stay", "\na\n\n\nb\n", {"", "a", "", "", "b"}},
     {"LF only, no final LF", "a\nb", {"a", "b"}},
-    {"a CR anywhere: a final bare LF adds an empty item", "a\rb\nc\n", {"a", "b", "c", ""}},
+    {"first line ends in CR: a final bare LF adds an empty item", "a\rb\nc\n", {"a", "b", "c", ""}},
+    {"first line ends in a bare LF: a later CR is part of a name", "/a\n/c\rd\n/b\n", {"/a", "/c\rd", "/b"}},
+    {"first line ends in a bare LF: CR LF later keeps its CR", "/a\n/b\r\n/c", {"/a", "/b\r", "/c"}},
+    {"first line ends in CR LF: LF later ends a line", "/a\r\n/b\n/c\rd", {"/a", "/b", "/c", "d"}},
     {"CR only", "a\rb", {"a", "b"}},
     {"empty file", "", {}},
     {"one line, no end", "a", {"a"}},
@@ -61,14 +64,14 @@ const ListFileCase kCases[] = {
     {"lone LF", "\n", {""}},
     {"two CRs", "\r\r", {"", ""}},
     {"CR then CR LF", "a\r\r\n", {"a", ""}},
-    {"LF then CR", "a\n\rb", {"a", "", "b"}},
+    {"LF then CR", "a\n\rb", {"a", "\rb"}},
     {"CR LF then LF", "a\r\n\n", {"a", "", ""}},
     {"mixed line ends", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
     {"blanks, tabs and quotes stay", "  a b \t\r\n\"q\" \r\n", {"  a b \t", "\"q\" "}},
     {"byte-order mark stays", "\xEF\xBB\xBF/a\r\n/b", {"\xEF\xBB\xBF/a", "/b"}},
     {"invalid UTF-8 stays", "\xFF\xFE\x80z\r\n\xC3", {"\xFF\xFE\x80z", "\xC3"}},
     {"NUL bytes stay", "a\0b\r\n\0"s, {"a\0b"s, "\0"s}},
-    {"every byte value", AllByteValues(), {ByteRange(0, 9), ByteRange(11, 12), ByteRange(14, 255)}},
+    {"every byte value: LF comes first", AllByteValues(), {ByteRange(0, 9), ByteRange(11, 255)}},
 };
 
 TEST(LoadTextListFile, GivesTheItemsOfEachLineRuleInAnyReadSize) {
@@ -124,6 +127,35 @@ TEST(LoadTextListFile, TerminatedFormatsEndEachPathAtTheirTerminator) {
             EXPECT_FALSE(summary.endsInBareLf);
             EXPECT_EQ(desk.fs.openInputs, 0);
         }
+    }
+}
+
+// The window reads a list in the format its bytes show, whatever listFormat says.
+TEST(LoadTextListFile, AListThatSaysItsFormatIsNulSeparatedWhereItHoldsANul) {
+    const struct {
+        const char* name;
+        ListFormat said;  // what the context says, for the save
+        std::string content;
+        Items items;
+    } cases[] = {
+        {"NUL list, NUL said", ListFormat::NulTerminated, "/a\0/b\nc\0"s, {"/a", "/b\nc"}},
+        {"NUL list, CR LF said", ListFormat::WindowText, "/a\0/b\r\nc\0"s, {"/a", "/b\r\nc"}},
+        {"CR LF list, NUL said", ListFormat::NulTerminated, "/a\r\n/b\r\n/c\r\n", {"/a", "/b", "/c"}},
+        {"CR LF list, LF said", ListFormat::LfTerminated, "/a\r\n/b\r\n", {"/a", "/b"}},
+        {"LF list with a CR in a name, NUL said", ListFormat::NulTerminated, "/a\n/c\rd\n", {"/a", "/c\rd"}},
+        {"a NUL after the first reads", ListFormat::WindowText, "/x\r\n/y\r\n/w\0/z"s, {"/x\r\n/y\r\n/w", "/z"}},
+        {"empty", ListFormat::NulTerminated, "", {}},
+    };
+    TempTree tree;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDesk desk;
+        desk.ctx.listFormat = c.said;
+        desk.ctx.listsSayTheirFormat = true;
+        desk.fs.readPieceSize = 3;
+        LoadTextListFile(desk.ctx, desk.files, tree.file("list.txt", c.content));
+        EXPECT_TRUE(desk.files.texts() == c.items) << ::testing::PrintToString(desk.files.texts());
+        EXPECT_EQ(desk.fs.openInputs, 0);
     }
 }
 
@@ -185,9 +217,11 @@ TEST(LoadTextListFile, LongRawLinesAcrossManyReadsGiveEachItemOnce) {
         Items items;
     } cases[] = {
         {"LF only, ending with LF", ListFormat::WindowText, lfOnly, lfLines},
-        {"LF only, then CR LF lines", ListFormat::WindowText, lfOnly + "\r\n/x\r\n/y", join({lfLines, {"", "/x", "/y"}})},
-        {"the longest item inside an LF-only line", ListFormat::WindowText,
-         "/a\n" + huge + "\n/b\r" + lfOnly, join({{"/a", huge, "/b"}, lfLines, {""}})},
+        {"LF only, then CR LF lines", ListFormat::WindowText, lfOnly + "\r\n/x\r\n/y", join({lfLines, {"\r", "/x\r", "/y"}})},
+        {"the longest item inside an LF-only stretch", ListFormat::WindowText,
+         "/a\r" + huge + "\n/b\r" + lfOnly, join({{"/a", huge, "/b"}, lfLines, {""}})},
+        {"the longest item among LF lines", ListFormat::WindowText,
+         "/a\n" + huge + "\n/b\n" + lfOnly, join({{"/a", huge, "/b"}, lfLines})},
         {"the longest item as its own line", ListFormat::WindowText,
          "/a\r\n" + huge + "\r\n/b", {"/a", huge, "/b"}},
         {"LF-terminated", ListFormat::LfTerminated, lfOnly + huge, join({lfLines, {huge}})},

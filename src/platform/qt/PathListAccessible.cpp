@@ -138,6 +138,51 @@ QAccessibleInterface* PathListAccessible::childAt(int x, int y) const {
     return view()->header()->rect().contains(onHeader) ? child(0) : nullptr;
 }
 
+void* PathListAccessible::interface_cast(QAccessible::InterfaceType type) {
+    if (type == QAccessible::TableInterface) return static_cast<QAccessibleTableInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+}
+
+int PathListAccessible::rowCount() const { return view()->model()->rowCount(); }
+
+QAccessibleInterface* PathListAccessible::cellAt(int row, int column) const {
+    return column == 0 && row >= 0 && row < rowCount() ? child(row + 1) : nullptr;
+}
+
+QString PathListAccessible::columnDescription(int column) const {
+    return column == 0 ? view()->model()->headerData(0, Qt::Horizontal).toString() : QString();
+}
+
+QList<int> PathListAccessible::selectedRows() const {
+    QList<int> rows;
+    for (const QModelIndex& index : view()->selectionModel()->selectedRows()) rows << index.row();
+    return rows;
+}
+
+QList<QAccessibleInterface*> PathListAccessible::selectedCells() const {
+    QList<QAccessibleInterface*> cells;
+    for (int row : selectedRows()) cells << child(row + 1);
+    return cells;
+}
+
+bool PathListAccessible::isRowSelected(int row) const {
+    return row >= 0 && row < rowCount() && view()->selectionModel()->isRowSelected(row, {});
+}
+
+bool PathListAccessible::selectRow(int row) {
+    if (row < 0 || row >= rowCount()) return false;
+    // As a click selects: the one entry, which becomes the current one too.
+    view()->select(row + 1);
+    return true;
+}
+
+bool PathListAccessible::unselectRow(int row) {
+    if (!isRowSelected(row)) return false;
+    view()->selectionModel()->select(view()->model()->index(row, 0),
+                                     QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    return true;
+}
+
 QAccessibleInterface* PathListAccessible::focusChild() const {
     const QModelIndex current = view()->currentIndex();
     return view()->hasFocus() && current.isValid() ? child(current.row() + 1) : nullptr;

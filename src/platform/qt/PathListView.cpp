@@ -11,7 +11,10 @@
 #include <QMetaObject>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace tally {
 
@@ -35,11 +38,38 @@ PathListView::PathListView(QWidget* parent) : QTreeView(parent), model_(QString(
     this->header()->viewport()->setMouseTracking(true);
     this->header()->viewport()->installEventFilter(this);
     setDragEnabled(false);
+    connect(header(), &QHeaderView::sectionResized, this, [this](int, int, int size) {
+        if (fittingColumn_) return;
+        // The user dragged the divider: the column follows the list from this width on.
+        columnWidth_ = size;
+        viewportAtColumn_ = room();
+    });
 }
 
 void PathListView::setColumn(const QString& header, int widthPixels) {
     model_.setHeader(header);
     this->header()->resizeSection(0, widthPixels);
+}
+
+void PathListView::resizeEvent(QResizeEvent* event) {
+    // Called for the viewport's resizes: a scroll bar that comes or goes counts too.
+    QTreeView::resizeEvent(event);
+    fitColumn();
+}
+
+int PathListView::room() const {
+    // The viewport's width, known from the view's own before it is first laid out.
+    const QScrollBar* bar = verticalScrollBar();
+    return contentsRect().width() - (bar && bar->isVisible() ? bar->width() : 0);
+}
+
+void PathListView::fitColumn() {
+    if (columnWidth_ <= 0) return;
+    const int width = std::max(columnWidth_, columnWidth_ + room() - viewportAtColumn_);
+    if (header()->sectionSize(0) == width) return;
+    fittingColumn_ = true;
+    header()->resizeSection(0, width);
+    fittingColumn_ = false;
 }
 
 void PathListView::enableFileDrops() {
@@ -66,15 +96,32 @@ void PathListView::setText(int index, std::string text) {
 void PathListView::remove(int index) {
     checkListIndex(index, model_.size());
     const bool wasSelected = selectedIndex() == index;
+    const QString removed = QString::fromStdString(text(index));
     model_.remove(static_cast<std::size_t>(index - 1));
     // The view would select a neighbour of the removed entry, and the next gesture would
     // remove that one too; a removed selection leaves nothing selected.
     if (wasSelected) selectionModel()->clearSelection();
+    // A removal happens without a word on the screen; a screen reader is told what went
+    // (Qt 6.4 has no announcement event: a changed description is what readers speak).
+    const int left = count();
+    setAccessibleDescription(QStringLiteral("Removed %1; %2 %3 left")
+                                 .arg(removed)
+                                 .arg(left)
+                                 .arg(left == 1 ? QStringLiteral("entry") : QStringLiteral("entries")));
+    if (QAccessible::isActive()) {
+        QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 int PathListView::selectedIndex() const {
     const QModelIndexList rows = selectionModel()->selectedRows();
     return rows.isEmpty() ? 0 : rows.first().row() + 1;
+}
+
+int PathListView::focusedIndex() const {
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() + 1 : 0;
 }
 
 void PathListView::select(int index) {

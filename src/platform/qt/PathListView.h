@@ -44,7 +44,9 @@ public:
     PathListModel& pathModel() { return model_; }
     PathListHooks hooks;
 
-    /// The one column's header text and its width in pixels.
+    /// The one column's header text and its width in pixels. As the list grows wider the
+    /// column grows with it, never below that width; a width the user drags the divider
+    /// to is kept in the same way.
     void setColumn(const QString& header, int widthPixels);
     /// Accepts drops of local files and hands them to hooks.dropFiles.
     void enableFileDrops();
@@ -59,6 +61,7 @@ public:
     void remove(int index) override;
     void clear() override { model_.clear(); }
     int selectedIndex() const override;
+    int focusedIndex() const override;
     void select(int index) override;
     void makeVisible(int index) override;
 
@@ -73,6 +76,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -93,6 +97,13 @@ private:
     QPersistentModelIndex selectedBeforePress_;
     // Whether the drag now over the list offers local files, as found when it entered.
     bool dragCarriesFiles_ = false;
+    // The column's width as set, and the viewport's width then: the column follows the
+    // viewport from there.
+    int columnWidth_ = 0;
+    int viewportAtColumn_ = 0;
+    bool fittingColumn_ = false;
+    void fitColumn();
+    int room() const;
 };
 
 }  // namespace tally

@@ -1,11 +1,13 @@
 #include "platform/qt/QtMessageBox.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -73,7 +75,9 @@ const QScreen* screenOf(const QWidget* parent) {
 // longer texts at about 500 pixels, wherever the text allows a break (inside "at line
 // 108", after "https://"), and on a small screen anywhere. This box takes lines already
 // broken to fit the screen, is made wide enough for the widest of them, and is placed
-// once its size is known.
+// once its size is known, before it is mapped: a window manager places a window when it
+// maps it, and a move asked for later races with that (under openbox a wide box then
+// opened now and then at a place computed for a narrower one, half off the screen).
 class FittedMessageBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
@@ -96,36 +100,71 @@ public:
         label->setMinimumWidth(std::min(widest + 1, limit));
     }
 
+    /// Gives the box its final size and place before it is shown: QMessageBox settles its
+    /// size only while shown, so it is shown once where nothing is drawn.
+    void prepare() {
+        setAttribute(Qt::WA_DontShowOnScreen, true);
+        show();
+        QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
+        fit();
+        hide();
+        setAttribute(Qt::WA_DontShowOnScreen, false);
+        // The window made for that show is never mapped; the real show makes a new one.
+        destroy();
+        place();
+    }
+
 protected:
     bool event(QEvent* event) override {
         const bool handled = QMessageBox::event(event);
         // QMessageBox gives itself a fixed size when it shows and whenever its layout
         // changes; widen it again where that is narrower than its text.
         if (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest) {
+            const QSize before = size();
             fit();
-            // QDialog placed the box for the size it had before it was widened.
-            if (event->type() == QEvent::Show || isVisible()) place();
+            if (event->type() == QEvent::Show) {
+                settling_ = true;
+                QTimer::singleShot(1500, this, [this] { settling_ = false; });
+            }
+            if (size() != before && isVisible()) place();
         }
+        // The window manager frames and may move the box once it maps it: a place that
+        // leaves the work area is corrected while it settles.
+        if (event->type() == QEvent::Move && settling_ && isVisible()) keepInside();
         return handled;
     }
 
 private:
+    QMargins frame() const {
+        return QMargins(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                        frameGeometry().right() - geometry().right(),
+                        frameGeometry().bottom() - geometry().bottom());
+    }
+
+    // `box` moved wholly inside the available area of the box's screen.
+    static QRect inside(QRect box, const QRect& available) {
+        box.moveLeft(std::max(available.left(), std::min(box.left(), available.right() + 1 - box.width())));
+        box.moveTop(std::max(available.top(), std::min(box.top(), available.bottom() + 1 - box.height())));
+        return box;
+    }
+
     // Centred over the window it belongs to, then moved wholly inside the available area
     // of that window's screen (its frame too, once the window manager has told it).
     void place() {
         const QScreen* screen = screenOf(parentWidget());
         if (!screen) return;
-        const QRect available = screen->availableGeometry();
-        const QMargins frame(geometry().left() - frameGeometry().left(),
-                             geometry().top() - frameGeometry().top(),
-                             frameGeometry().right() - geometry().right(),
-                             frameGeometry().bottom() - geometry().bottom());
-        QRect box = QRect(QPoint(0, 0), size()).marginsAdded(frame);
+        QRect box = QRect(QPoint(0, 0), size()).marginsAdded(frame());
         box.moveCenter(parentWidget() ? parentWidget()->window()->frameGeometry().center()
-                                      : available.center());
-        box.moveLeft(std::max(available.left(), std::min(box.left(), available.right() + 1 - box.width())));
-        box.moveTop(std::max(available.top(), std::min(box.top(), available.bottom() + 1 - box.height())));
-        move(box.topLeft());
+                                      : screen->availableGeometry().center());
+        box = inside(box, screen->availableGeometry());
+        if (box.topLeft() != pos()) move(box.topLeft());
+    }
+
+    void keepInside() {
+        const QScreen* screen = screenOf(parentWidget());
+        if (!screen) return;
+        const QRect box = inside(frameGeometry(), screen->availableGeometry());
+        if (box.topLeft() != frameGeometry().topLeft()) move(box.topLeft());
     }
 
     void fit() {
@@ -137,6 +176,8 @@ private:
                                                      : grid->totalMinimumSize().height();
         setFixedSize(needed, height);
     }
+
+    bool settling_ = false;
 };
 
 }  // namespace
@@ -151,9 +192,11 @@ MessageAnswer QtMessageBox::show(const std::string& text, const std::string& cap
     if (buttons == MessageButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
+        box.prepare();
         return box.exec() == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
     }
     box.setStandardButtons(QMessageBox::Ok);
+    box.prepare();
     box.exec();
     return MessageAnswer::Ok;
 }

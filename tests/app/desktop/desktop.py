@@ -118,9 +118,58 @@ class Screen:
             dump = subprocess.run(["xwd", "-silent"] + which, env=self.env(), capture_output=True)
             subprocess.run(["convert", "xwd:-", path], input=dump.stdout)
 
+    def work_area(self):
+        """(x, y, width, height) of the work area a window manager sets, or the screen."""
+        out = subprocess.run(["xprop", "-root", "_NET_WORKAREA"], env=self.env(),
+                             capture_output=True, text=True).stdout
+        numbers = [int(n) for n in out.partition("=")[2].replace(",", " ").split()]
+        return tuple(numbers[:4]) if len(numbers) >= 4 else (0, 0, self.width, self.height)
+
+    def frame(self, window):
+        """(x, y, width, height) of an X window with the frame a window manager drew."""
+        info = subprocess.run(["xwininfo", "-id", str(window)], env=self.env(),
+                              capture_output=True, text=True).stdout
+        values = {}
+        for line in info.splitlines():
+            key, _, value = line.strip().partition(":")
+            values[key] = value.strip()
+        x, y = int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
+        w, h = int(values["Width"]), int(values["Height"])
+        extents = subprocess.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], env=self.env(),
+                                 capture_output=True, text=True).stdout
+        numbers = [int(n) for n in extents.partition("=")[2].replace(",", " ").split()]
+        left, right, top, bottom = numbers if len(numbers) == 4 else (0, 0, 0, 0)
+        return x - left, y - top, w + left + right, h + top + bottom
+
     def close(self):
         self.server.terminate()
         self.server.wait()
+
+
+class WindowManager:
+    """openbox on `screen`, with a configuration of its own that keeps `panel` pixels at the
+    bottom of the screen out of the work area, as a panel does."""
+
+    def __init__(self, screen, panel=40):
+        self.folder = tempfile.mkdtemp(prefix="tally-openbox-")
+        with open("/etc/xdg/openbox/rc.xml") as base:
+            rc = base.read()
+        margins = "<margins>\n  <top>0</top>\n  <bottom>0</bottom>"
+        if margins not in rc:
+            raise AssertionError("openbox's rc.xml has no margins to set")
+        rc = rc.replace(margins, margins.replace("<bottom>0", "<bottom>%d" % panel))
+        config = os.path.join(self.folder, "rc.xml")
+        with open(config, "w") as out:
+            out.write(rc)
+        self.process = subprocess.Popen(["openbox", "--sm-disable", "--config-file", config],
+                                        env=screen.env(HOME=self.folder), stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        wait_for("openbox's work area", lambda: screen.work_area()[3] == screen.height - panel)
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+        shutil.rmtree(self.folder, ignore_errors=True)
 
 
 class Program:
@@ -173,6 +222,33 @@ def top_levels(pid):
 def top_level(pid, title):
     """The program's accessible top-level window of that title, or None."""
     return next((w for w in top_levels(pid) if w.name == title), None)
+
+
+def below(node):
+    """The node and everything below it."""
+    found = [node]
+    for k in range(node.childCount):
+        found += below(node.getChildAtIndex(k))
+    return found
+
+
+def type_into_dialog(screen, pid, title, text):
+    """Types `text` into the file dialog titled `title` once its name field has the
+    keyboard, and presses Return once the whole text is there."""
+    import pyatspi
+    dialog = wait_for("the dialog " + title, lambda: top_level(pid, title))
+
+    def name_field():
+        try:
+            return next((n for n in below(dialog) if n.getRoleName() == "text"
+                         and n.getState().contains(pyatspi.STATE_FOCUSED)), None)
+        except Exception:  # the dialog's children change while it fills its views
+            return None
+
+    field = wait_for("the name field of " + title, name_field)
+    screen.type(text)
+    wait_for("the typed name", lambda: field.queryText().getText(0, -1) == text)
+    screen.key("Return")
 
 
 def accessible_window(pid, timeout=20.0):

@@ -1,6 +1,8 @@
 """The window native on Wayland: weston's headless back end, a socket of its own, and the
 window on QT_QPA_PLATFORM=wayland, driven through AT-SPI (a headless compositor has no
-pointer or keyboard to drive it with).
+pointer or keyboard to drive it with). Then a file dialog in a compositor with a seat:
+weston's X11 back end on an Xvfb of the test's own, its keyboard driven with xdotool.
+(Without a seat, Qt 6.4's Wayland plugin crashes opening a file dialog.)
 
 usage: wayland_test.py PROGRAM GUI_TESTS
 
@@ -35,6 +37,73 @@ def below(node):
 
 def texts(node):
     return [n.name for n in below(node)]
+
+
+def check_dialog_with_a_seat(results, program):
+    """Add Files To List: the native file dialog opens, takes a typed path and adds it."""
+    if not (desktop.shutil.which("Xvfb") and desktop.shutil.which("xdotool")):
+        print("SKIPPED: the dialog with a seat needs Xvfb and xdotool")
+        return
+    screen = desktop.Screen(1600, 1000, 96)
+    runtime = tempfile.mkdtemp(prefix="tally-wayland-seat-")
+    os.chmod(runtime, 0o700)
+    socket = "tally-wayland-seat"
+    log = open(os.path.join(runtime, "weston.log"), "w")
+    compositor = subprocess.Popen(
+        ["weston", "--backend=x11-backend.so", "--socket=" + socket, "--width=1600",
+         "--height=1000", "--idle-time=0"],
+        env=screen.env(XDG_RUNTIME_DIR=runtime), stdout=log, stderr=log)
+    chosen = tempfile.NamedTemporaryFile(prefix="tally-wayland-chosen-", delete=False)
+    chosen.close()
+    app = None
+    try:
+        try:
+            desktop.wait_for("weston's socket", lambda: os.path.exists(os.path.join(runtime, socket))
+                             or compositor.poll() is not None, 10)
+        except AssertionError:
+            pass
+        if compositor.poll() is not None or not os.path.exists(os.path.join(runtime, socket)):
+            print("SKIPPED: weston's X11 back end does not start here; see " + log.name)
+            return
+        env = {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": os.path.join(runtime, socket)}
+        app = desktop.Program(None, program, env)
+        window = desktop.accessible_window(app.process.pid)
+        # The compositor's window on the X screen takes the keys where the pointer is.
+        screen.xdotool("mousemove", 800, 500)
+        press(desktop.control(window, "Add Files To List"))
+        dialog = desktop.wait_for("the file dialog", lambda: next(
+            (t for t in desktop.top_levels(app.process.pid) if t.name.startswith("Add File(s)")), None))
+
+        def name_field():
+            import pyatspi
+            try:
+                return next((n for n in below(dialog) if n.getRoleName() == "text"
+                             and n.getState().contains(pyatspi.STATE_FOCUSED)), None)
+            except Exception:  # the dialog's children change while it fills its views
+                return None
+
+        # Typed once the dialog has the keyboard, and sent once the name is all there.
+        field = desktop.wait_for("the dialog's name field focused", name_field)
+        screen.type(chosen.name)
+        try:
+            desktop.wait_for("the typed name", lambda: field.queryText().getText(0, -1) == chosen.name)
+        except AssertionError:
+            results.check(False, "the dialog's name field holds %r" % field.queryText().getText(0, -1))
+        screen.key("Return")
+        files = desktop.control(window, "File(s)")
+        try:
+            added = desktop.wait_for("the chosen file", lambda: desktop.entries(files), 10)
+        except AssertionError:
+            added = desktop.entries(files)
+        results.check(added == [chosen.name], "the dialog added %r, not %r" % (added, [chosen.name]))
+        results.check(app.process.poll() is None, "the window is still running after the dialog")
+    finally:
+        if app:
+            app.close()
+        compositor.terminate()
+        compositor.wait()
+        screen.close()
+        os.unlink(chosen.name)
 
 
 def main():
@@ -103,6 +172,7 @@ def main():
             app.close()
         compositor.terminate()
         compositor.wait()
+    check_dialog_with_a_seat(results, program)
     results.finish()
 
 
