@@ -344,6 +344,9 @@ private:
 Level WalkFolders(const WalkServices& with, const FolderCollection& folders, bool recurse, bool withFiles,
                   int filesSkipping) {
     if (folders.empty()) return {};
+    // The descriptors free now, not when the process started: what ran out before (and
+    // kept fewer folders since) is looked at again.
+    DescriptorBudget::shared().refresh();
     Walk walk(with, withFiles, filesSkipping, recurse);
     Level given;
     given.reserve(folders.size());

@@ -15,9 +15,11 @@ constexpr int kReserve = 16;
 // However high the limit, a few thousand kept folders are all a walk gains from.
 constexpr int kMost = 4096;
 
+// The descriptors open now, or -1 when they cannot be counted (listing them takes one,
+// and there may be none left).
 int OpenDescriptors() {
     DIR* const folder = ::opendir("/proc/self/fd");
-    if (folder == nullptr) return 3;
+    if (folder == nullptr) return -1;
     int count = 0;
     while (const dirent* entry = ::readdir(folder))
         if (entry->d_name[0] != '.') ++count;
@@ -37,13 +39,22 @@ void DescriptorBudget::refresh() {
     long soft = kMost + 64;
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
         soft = static_cast<long>(std::min<rlim_t>(limit.rlim_cur, kMost + 64));
-    // The engine's own kept folders are counted as open; they stay in the budget.
-    const int open = OpenDescriptors() - kept();
-    total_.store(static_cast<int>(std::clamp<long>(soft - open - kReserve, 4, kMost)), std::memory_order_relaxed);
+    const int counted = OpenDescriptors();
+    if (counted < 0) {
+        // Not even one descriptor to look with: nothing more is kept until there is room.
+        exhausted();
+        return;
+    }
+    // The engine's own kept folders are counted as open; they stay in the budget. A limit
+    // that leaves less than the reserve keeps no folder at all: every question then holds
+    // its descriptors only while it is asked.
+    const int open = counted - kept();
+    total_.store(static_cast<int>(std::clamp<long>(soft - open - kReserve, 0, kMost)), std::memory_order_relaxed);
+    ceiling_.store(kMost, std::memory_order_relaxed);
 }
 
 bool DescriptorBudget::tryKeep() {
-    const int most = total() - 2 * static_cast<int>(widthCap());
+    const int most = std::min(total() - 2 * static_cast<int>(widthCap()), ceiling_.load(std::memory_order_relaxed));
     int now = kept_.load(std::memory_order_relaxed);
     do {
         if (now >= most) return false;
@@ -52,5 +63,12 @@ bool DescriptorBudget::tryKeep() {
 }
 
 void DescriptorBudget::releaseKept() { kept_.fetch_sub(1, std::memory_order_relaxed); }
+
+void DescriptorBudget::exhausted() {
+    const int half = kept() / 2;
+    int now = ceiling_.load(std::memory_order_relaxed);
+    while (now > half && !ceiling_.compare_exchange_weak(now, half, std::memory_order_relaxed)) {
+    }
+}
 
 }  // namespace tally

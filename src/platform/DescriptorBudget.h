@@ -13,7 +13,7 @@ public:
 
     /// The soft open-file limit less the descriptors open when last derived and a reserve
     /// for the files the program opens meanwhile (a list being read, three outputs written
-    /// in place with their temporary files and folders); at least 4.
+    /// in place with their temporary files and folders); 0 where the limit leaves less.
     int total() const { return total_.load(std::memory_order_relaxed); }
     /// The most questions in flight at once: each may hold two descriptors while it is
     /// asked (its folder and a file it probes), and half the budget is for folders kept
@@ -26,15 +26,20 @@ public:
     void releaseKept();
     int kept() const { return kept_.load(std::memory_order_relaxed); }
 
-    /// Derives the figures again, from the limit and the descriptors open now: when the
-    /// process ran out of descriptors all the same, something else holds more than the
-    /// reserve, and fewer folders are kept from then on.
+    /// Derives the figures again, from the limit and the descriptors open now, and lets go
+    /// of what exhausted() held back. A walk starts with it.
     void refresh();
+    /// The process ran out of descriptors (EMFILE, ENFILE) all the same: something else
+    /// holds more than the reserve. Half as many folders as are kept now may be kept from
+    /// here on, so that those kept are let go as their questions end, and what is asked
+    /// meanwhile is asked by its path. Opens nothing and never waits.
+    void exhausted();
 
 private:
     DescriptorBudget() { refresh(); }
-    std::atomic<int> total_{4};
+    std::atomic<int> total_{0};
     std::atomic<int> kept_{0};
+    std::atomic<int> ceiling_{0};  // kept folders allowed since the last exhaustion
 };
 
 }  // namespace tally

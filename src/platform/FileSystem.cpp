@@ -38,6 +38,22 @@ void OpenFolders::pass(std::string_view folder) {
     answered_.notify_all();
 }
 
+void OpenFolders::letGoOfOpen() {
+    std::vector<std::shared_ptr<FolderHandle>> open;
+    {
+        const std::lock_guard lock(mutex_);
+        for (auto it = folders_.begin(); it != folders_.end();) {
+            if (it->second.open) {
+                open.push_back(std::move(it->second.open));
+                it = folders_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // Closed outside the lock: a close may wait on the file system.
+}
+
 void OpenFolders::clear() {
     const std::lock_guard lock(mutex_);
     folders_.clear();

@@ -104,6 +104,10 @@ public:
     void keep(std::string_view folder, Entry entry);
     /// Gives up a claim without keeping anything: the next to want the folder opens it.
     void pass(std::string_view folder);
+    /// Lets go of the folders kept open (those found not there stay known): the process
+    /// ran out of descriptors, and each one closes as soon as no question uses it. The
+    /// paths in them are then asked otherwise, with the same answers.
+    void letGoOfOpen();
     /// Lets go of every folder, and of the descriptors they held in the budget. The witness
     /// stays: a share that is gone by the next batch is found out against it.
     void clear();

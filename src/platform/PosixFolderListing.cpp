@@ -11,7 +11,6 @@
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
 
 namespace tally {
@@ -27,19 +26,18 @@ std::string withoutTrailingSeparators(const std::string& path) {
 
 bool nameIsHidden(const std::string& name) { return name.size() > 1 && name[0] == '.' && name != ".."; }
 
-// Opens the folder for listing. Out of descriptors, the budget is derived again from what
-// is open now, so that fewer folders are kept from here on, and the open is tried again a
-// few times as the questions in flight let theirs go; it never sleeps, as the window's
-// thread may be the one asking. Out of them for good, the failure stands and is reported,
-// never taken for an empty folder.
+// Opens the folder for listing. Out of descriptors, fewer folders are kept from here on
+// (those kept are let go as the questions about their folders end), and the failure
+// stands and is reported, never taken for an empty folder: nothing sleeps or spins for a
+// descriptor to come free, as the window's thread may be the one asking.
 int OpenForListing(SystemCalls& calls, int at, const char* name, int flags) {
-    constexpr int kTries = 64;
-    for (int attempt = 1;; ++attempt) {
-        const int fd = Uninterrupted([&] { return calls.open(at, name, flags); });
-        if (fd >= 0 || (errno != EMFILE && errno != ENFILE) || attempt == kTries) return fd;
-        if (attempt == 1) DescriptorBudget::shared().refresh();
-        ::sched_yield();
+    const int fd = Uninterrupted([&] { return calls.open(at, name, flags); });
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+        const int error = errno;
+        DescriptorBudget::shared().exhausted();
+        errno = error;
     }
+    return fd;
 }
 
 // The entries of the open folder. Entries whose type the listing leaves open, and links,
@@ -123,9 +121,16 @@ void ProbeFiles(SystemCalls& calls, int fd, std::size_t baseSize, int skipAttrib
         };
         const FolderHandle file(calls, Uninterrupted([&] { return calls.open(fd, entry.name.c_str(), O_PATH); }),
                                 false);
-        if (!file.isOpen()) return failed();
         struct stat st;
-        if (Uninterrupted([&] { return calls.stat(file.fd(), "", st, AT_EMPTY_PATH); }) != 0) return failed();
+        if (!file.isOpen()) {
+            // Out of descriptors, the same lookup is asked without one: links followed, as
+            // the open follows them.
+            if (errno != EMFILE && errno != ENFILE) return failed();
+            DescriptorBudget::shared().exhausted();
+            if (Uninterrupted([&] { return calls.stat(fd, entry.name.c_str(), st, 0); }) != 0) return failed();
+        } else if (Uninterrupted([&] { return calls.stat(file.fd(), "", st, AT_EMPTY_PATH); }) != 0) {
+            return failed();
+        }
         if (S_ISDIR(st.st_mode)) return;  // a folder by now, or a link to one
         int value = attr::Archive | (entry.isLink ? attr::ReparsePoint : 0) | (nameIsHidden(entry.name) ? attr::Hidden : 0);
         if (!(st.st_mode & S_IWUSR)) value |= attr::ReadOnly;

@@ -66,6 +66,12 @@ KeptFolder OpenKeptFolder(SystemCalls& calls, const std::string& folder, OpenFol
                 else kept.pass(text);
             } else {
                 kept.pass(text);
+                // Out of descriptors: the kept folders go as their questions end, fewer are
+                // kept from now on, and the paths in this one are asked whole.
+                if (failure == EMFILE || failure == ENFILE) {
+                    DescriptorBudget::shared().exhausted();
+                    kept.letGoOfOpen();
+                }
             }
             return failure;
         } catch (...) {

@@ -204,8 +204,9 @@ struct AskAhead::Job {
     bool stopped = false;
 
     std::size_t limit() const { return std::min(count, awaited + ahead); }
-    // The answers being asked count as large as the largest so far, so that the bound
-    // holds for every answer held or in flight.
+    // The answers being asked, the caller's included, count as large as the largest so
+    // far, so that the bound holds for every answer held or in flight once one has told
+    // how large they come.
     std::size_t largest = 0;
     bool mayAskAhead() const { return next < limit() && held + asking * largest < budget; }
 
@@ -306,7 +307,10 @@ void AskAhead::await(std::size_t k) {
         // thread asks too instead of only waiting, so that on a local disk the caller's
         // core works as well.
         if (job.next == k || job.mayAskAhead()) {
+            ++job.asking;
             job.askUnlocked(job.next++, lock);
+            --job.asking;
+            job.makeRoom();
             continue;
         }
         job.waiting = true;

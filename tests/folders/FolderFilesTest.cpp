@@ -241,18 +241,21 @@ TEST(OpenableFiles, PathsBeyondTheSystemLimitCannotBeOpened) {
 
 // One entry the file system cannot tell about, at each system call the search makes of it,
 // sinks nothing else: it is answered apart with its error, and every other file is found.
+// Out of descriptors, the probe asks the same without one, and the file is found.
 TEST(FilesOfFolder, AnEntryThatCannotBeToldIsKeptApartAndTheRestAreFound) {
     const struct {
         const char* what;
         SystemCall call;
         const char* name;
         int error;
+        bool askedOtherwise = false;
     } cases[] = {
         {"the link's target", SystemCall::Access, "nas", ENOTCONN},
         {"the probe's open", SystemCall::Open, "b.txt", EIO},
         {"the probe's stat", SystemCall::Stat, "b.txt", EIO},
         {"out of memory", SystemCall::Open, "b.txt", ENOMEM},
-        {"out of descriptors", SystemCall::Open, "b.txt", EMFILE},
+        {"out of descriptors", SystemCall::Open, "b.txt", EMFILE, true},
+        {"out of the system's descriptors", SystemCall::Open, "b.txt", ENFILE, true},
     };
     for (const auto& c : cases) {
         for (const int inFlight : {1, 16}) {
@@ -270,6 +273,13 @@ TEST(FilesOfFolder, AnEntryThatCannotBeToldIsKeptApartAndTheRestAreFound) {
             PosixFileSystem fs(calls);
             const FolderFiles files = FilesOfFolder(fs, tree.path("w"), -1);
             std::vector<std::string> expected{"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"};
+            if (c.askedOtherwise) {
+                EXPECT_EQ(Sorted(files.names), expected);
+                EXPECT_TRUE(files.unanswered.empty());
+                EXPECT_EQ(calls.hits(), 1);
+                EXPECT_EQ(calls.openDescriptors(), 0u);
+                continue;
+            }
             std::erase(expected, c.name);
             EXPECT_EQ(Sorted(files.names), expected);
             ASSERT_EQ(files.unanswered.size(), 1u);

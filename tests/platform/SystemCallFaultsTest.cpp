@@ -6,6 +6,7 @@
 #include "check/CheckRun.h"
 #include "folders/SubfolderWalk.h"
 #include "lists/DropIntake.h"
+#include "platform/DescriptorBudget.h"
 #include "support/InFlightDesk.h"
 #include "support/TempTree.h"
 
@@ -138,6 +139,49 @@ TEST(SystemCallFaults, OnePathThatCannotBeToldSinksNothingElse) {
             }
         }
     }
+}
+
+// Out of descriptors where a question can be asked without one (a folder opened to be
+// kept for the paths in it, a file's probe), the answers are those of the run that had
+// enough: the kept folders are let go, the paths asked whole, and nothing is reported,
+// at 1 and 16 in flight. Nothing sleeps or waits for a descriptor to come free.
+TEST(SystemCallFaults, OutOfDescriptorsTheSameAnswersComeAnotherWay) {
+    TempTree tree;
+    MakeTree(tree);
+    const struct {
+        const char* what;
+        SystemCall call;
+        const char* target;
+        int error;
+    } cases[] = {
+        {"every folder to keep", SystemCall::OpenNoLinks, "", EMFILE},
+        {"a folder to keep", SystemCall::OpenNoLinks, "t/b", EMFILE},
+        {"the folder above the others", SystemCall::OpenNoLinks, "t", ENFILE},
+        {"a file's probe", SystemCall::Open, "t/b/f2", EMFILE},
+        {"another file's probe", SystemCall::Open, "t/g.txt", ENFILE},
+    };
+    for (const Job& job : kJobs) {
+        const auto run = [&](unsigned inFlight, const SystemCall* call, const std::string& target, int error) {
+            InFlightDesk desk(inFlight);
+            desk.fs.systemAttribute = false;
+            desk.fs.share = job.share;
+            if (call) desk.fs.calls.fail(*call, target.empty() ? target : tree.path(target), error);
+            job.run(tree, desk);
+            EXPECT_EQ(desk.fs.calls.openDescriptors(), 0u) << "descriptors left open";
+            EXPECT_EQ(DescriptorBudget::shared().kept(), 0) << "slots of the budget left taken";
+            return desk.outcome();
+        };
+        const Outcome clean = run(1, nullptr, "", 0);
+        ASSERT_TRUE(clean.reports.empty()) << clean;
+        for (const auto& c : cases) {
+            for (const unsigned inFlight : {1u, 16u}) {
+                SCOPED_TRACE(std::string(job.name) + ", " + c.what + ", " + std::to_string(inFlight) + " in flight");
+                EXPECT_EQ(run(inFlight, &c.call, c.target, c.error), clean);
+            }
+        }
+    }
+    // What running out held back is looked at again.
+    DescriptorBudget::shared().refresh();
 }
 
 // work/ holds a/x, a/y, b, c, five files and nas, a link into a share that no longer
