@@ -165,7 +165,11 @@ void MainWindow::runCommand(const std::function<void(CommandContext&)>& command,
     // its dialog before it first yields.
     listFileDialog_.offer(types);
     ++runningCommands_;
-    command(*context_);
+    {
+        // What the command's rules left out is told once, when it ends.
+        const MessageBoxErrorReporter::Command leftOutTold(reporter_);
+        command(*context_);
+    }
     --runningCommands_;
 }
 

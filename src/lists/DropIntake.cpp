@@ -46,7 +46,9 @@ void TakeInFolder(CommandContext& ctx, ErrorTrap& trap, const std::string& dropp
     std::vector<WalkedFolder> walked;
     if (!Completes(trap, 104, [&] { given.push_back(dropped + "/"); })) return;
     if (!Completes(trap, 106, [&] {
-            walked = WalkFoldersWithFiles({ctx.fs, ctx.yield, ctx.reporter}, given, true, kSkippedAttributes);
+            // With -0 every name survives the results, so the name screen keeps none out.
+            const bool anyName = ctx.listFormat == ListFormat::NulTerminated;
+            walked = WalkFoldersWithFiles({ctx.fs, ctx.yield, ctx.reporter, anyName}, given, true, kSkippedAttributes);
         }))
         return;
     for (WalkedFolder& entry : walked) {
