@@ -54,6 +54,8 @@ struct Folder {
     // The files of the listing, when the caller wants them.
     std::vector<std::string> files;
     std::vector<UnansweredName> unansweredFiles;
+    std::vector<std::string> skippedFiles;
+    std::vector<std::string> tooLongFiles;
 };
 using Level = std::vector<Folder>;
 
@@ -265,6 +267,8 @@ public:
                 if (withFiles_) {
                     folder.files = std::move(answer.contents.files);
                     folder.unansweredFiles = std::move(answer.contents.unansweredFiles);
+                    folder.skippedFiles = std::move(answer.contents.skippedFiles);
+                    folder.tooLongFiles = std::move(answer.contents.tooLongFiles);
                     folder.listed = true;
                 }
             } catch (...) {
@@ -414,7 +418,8 @@ std::vector<WalkedFolder> WalkFoldersWithFiles(const WalkServices& with, const F
     std::vector<WalkedFolder> result;
     for (Folder& folder : WalkFolders(with, folders, recurse, true, std::max(skipAttributes, -1)))
         result.push_back({std::move(folder.path), folder.throughLink, folder.listed, folder.listingFailed,
-                          std::move(folder.files), std::move(folder.unansweredFiles)});
+                          std::move(folder.files), std::move(folder.unansweredFiles),
+                          std::move(folder.skippedFiles), std::move(folder.tooLongFiles)});
     return result;
 }
 

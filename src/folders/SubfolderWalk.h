@@ -72,6 +72,9 @@ struct WalkedFolder {
     std::vector<std::string> files;
     /// The names the probe could not tell about, for the caller to report.
     std::vector<UnansweredName> unansweredFiles;
+    /// The files left out for their attribute value, and for too long a path (FolderListing).
+    std::vector<std::string> skippedFiles;
+    std::vector<std::string> tooLongFiles;
 };
 
 /// GetSubDirectories2016 for a caller that wants the files as well: the same folders in
