@@ -20,6 +20,43 @@ void MessageBoxErrorReporter::report(const std::string& description, const std::
                    MessageButtons::Ok, MessageIcon::Exclamation);
 }
 
+void MessageBoxErrorReporter::leftOut(const std::string& path, const std::string& reason,
+                                      const std::string& tag, int label) {
+    if (!commands_.empty()) {
+        commands_.back().add(path, reason, tag, label);
+        return;
+    }
+    LeftOutTally one;
+    one.add(path, reason, tag, label);
+    one.tell(*this);
+}
+
+MessageBoxErrorReporter::Command::~Command() {
+    LeftOutTally tally = std::move(reporter_.commands_.back());
+    reporter_.commands_.pop_back();
+    tally.tell(reporter_);
+}
+
+void LeftOutTally::add(const std::string& path, const std::string& reason, const std::string& tag, int label) {
+    if (count_++ > 0) return;
+    first_ = path;
+    reason_ = reason;
+    tag_ = tag;
+    label_ = label;
+}
+
+void LeftOutTally::tell(ErrorReporter& reporter) {
+    if (count_ == 0) return;
+    const long count = count_;
+    count_ = 0;
+    reporter.report(LeftOutDescription(count, reason_, first_), tag_, label_);
+}
+
+std::string LeftOutDescription(long count, const std::string& reason, const std::string& first) {
+    return std::to_string(count) + (count == 1 ? " path left out: " : " paths left out; the first: ") + reason +
+           ": " + first;
+}
+
 std::string CurrentExceptionDescription() {
     try {
         throw;

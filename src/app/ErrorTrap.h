@@ -4,6 +4,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tally {
 
@@ -17,7 +18,31 @@ public:
     /// Called while the failure is the exception being handled, so a reporter may look
     /// at it (the file or folder a RuntimeError names).
     virtual void report(const std::string& description, const std::string& tag, int label) = 0;
+    /// A path that a rule keeps out on purpose of what a command gathers (a sub-folder
+    /// whose name a line cannot hold, a hidden system folder, a path too long, a plain
+    /// dot-file of a drop), with all below it. Not a failure: the command goes on, but
+    /// nothing is left out in silence. `label` is the rule's line.
+    virtual void leftOut(const std::string& path, const std::string& reason, const std::string& tag,
+                         int label) = 0;
 };
+
+/// The paths one command left out, told in one report when it ends: how many, the first
+/// of them and why. Commands nest (one may start while another yields): each tells its own.
+class LeftOutTally {
+public:
+    void add(const std::string& path, const std::string& reason, const std::string& tag, int label);
+    long count() const { return count_; }
+    /// One report through `reporter`, if anything was left out; then starts afresh.
+    void tell(ErrorReporter& reporter);
+
+private:
+    long count_ = 0;
+    std::string first_, reason_, tag_;
+    int label_ = 0;
+};
+
+/// "N paths left out: REASON: FIRST" (the first, and why it was left out).
+std::string LeftOutDescription(long count, const std::string& reason, const std::string& first);
 
 /// The report's text: description, CR LF, tag, "at line ", label, CR CR, the request.
 std::string ErrorReportText(const std::string& description, const std::string& tag, int label);
@@ -28,9 +53,26 @@ class MessageBoxErrorReporter : public ErrorReporter {
 public:
     explicit MessageBoxErrorReporter(MessageBox& messages) : messages_(messages) {}
     void report(const std::string& description, const std::string& tag, int label) override;
+    /// Gathered while a command runs, and shown as one report when it ends; outside
+    /// every command, shown at once.
+    void leftOut(const std::string& path, const std::string& reason, const std::string& tag,
+                 int label) override;
+
+    /// One command, from its start to its end, in the window's handler that runs it.
+    class Command {
+    public:
+        explicit Command(MessageBoxErrorReporter& reporter) : reporter_(reporter) { reporter.commands_.emplace_back(); }
+        ~Command();
+        Command(const Command&) = delete;
+        Command& operator=(const Command&) = delete;
+
+    private:
+        MessageBoxErrorReporter& reporter_;
+    };
 
 private:
     MessageBox& messages_;
+    std::vector<LeftOutTally> commands_;
 };
 
 /// One per call of a trapped procedure. A failure anywhere inside a step, however deep in

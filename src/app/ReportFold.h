@@ -51,6 +51,12 @@ class FoldingErrorReporter : public ErrorReporter {
 public:
     explicit FoldingErrorReporter(ErrorReporter& shown) : shown_(shown) {}
     void report(const std::string& description, const std::string& tag, int label) override;
+    /// What a rule left out is no failure: it goes to the reporter behind, which tells it
+    /// once per command.
+    void leftOut(const std::string& path, const std::string& reason, const std::string& tag,
+                 int label) override {
+        shown_.leftOut(path, reason, tag, label);
+    }
 
     /// One command's fold, from its start to its end.
     class Command {

@@ -266,7 +266,9 @@ public:
             console_.line(std::to_string(exist.count()) + " exist, " + std::to_string(missing.count()) +
                           " do not exist" +
                           (unchecked.count() > 0 ? ", " + std::to_string(unchecked.count()) + " could not be checked"
-                                                 : std::string()));
+                                                 : std::string()) +
+                          (reporter_.leftOutCount() > 0 ? ", " + std::to_string(reporter_.leftOutCount()) + " left out"
+                                                        : std::string()));
         if (failures_.failed()) return kTrouble;
         return missing.count() > 0 ? kSomeMissing : kAllExist;
     }

@@ -109,6 +109,16 @@ void ConsoleErrorReporter::report(const std::string& description, const std::str
     console_.setSection(section);
 }
 
+void ConsoleErrorReporter::leftOut(const std::string& path, const std::string& reason, const std::string&,
+                                   int /*label: the window's own*/) {
+    ++leftOutCount_;
+    const std::string told = "left out: " + reason;
+    if (!verbose_ && !leftOuts_.show(told)) return;
+    std::string line = "tally-check: " + path + ": " + told;
+    if (verbose_ && !subject_.where().empty()) line += " (" + subject_.where() + ")";
+    console_.line(line);
+}
+
 void ConsoleErrorReporter::reportUnder(const std::string& tag, const std::string& subject,
                                        const std::string& where, std::size_t section) {
     places_.push_back({tag, Subject(), section});
@@ -130,6 +140,7 @@ void PathFold::flush(Console& console) {
 void ConsoleErrorReporter::flush() {
     flushRepeats();
     paths_.flush(console_);
+    leftOuts_.flush(console_);
 }
 
 void ConsoleErrorReporter::flushRepeats() {

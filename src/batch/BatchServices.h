@@ -140,6 +140,13 @@ public:
                          bool verbose)
         : console_(console), subject_(subject), failures_(failures), verbose_(verbose) {}
     void report(const std::string& description, const std::string& tag, int label) override;
+    /// "tally-check: PATH: left out: REASON", folded by reason like reports about one path
+    /// (with `verbose` every one, and where in the run). Not a failure: it alone never
+    /// makes the exit status 2.
+    void leftOut(const std::string& path, const std::string& reason, const std::string& tag,
+                 int label) override;
+    /// The paths left out so far, for the summary.
+    long leftOutCount() const { return leftOutCount_; }
     /// Reports under `tag` name `subject`, say `where`, and go to the console's `section`,
     /// whatever else the run is doing: an output written while the lists are still read.
     /// Each output has a tag of its own.
@@ -170,6 +177,8 @@ private:
     long repeats_ = 0;     ///< of last_ in a row, the first not counted
     long suppressed_ = 0;  ///< of those, not shown
     PathFold paths_;       ///< reports about one file or folder each
+    PathFold leftOuts_;    ///< paths left out, by reason
+    long leftOutCount_ = 0;
 };
 
 /// Counts its calls, so the progress line can tell how far a yielding loop has come.

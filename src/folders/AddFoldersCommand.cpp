@@ -30,7 +30,9 @@ void AddFoldersToList(CommandContext& ctx) {
     FolderCollection collection;
     // "/" becomes "//" here; the normalising below makes it "/" again.
     trap.step(106, [&] { collection.push_back(chosen + "/"); });
-    trap.step(108, [&] { GetSubDirectories2016({ctx.fs, ctx.yield, ctx.reporter}, collection, true); });
+    // With -0 every name survives the results, so the name screen keeps none out.
+    const bool anyName = ctx.listFormat == ListFormat::NulTerminated;
+    trap.step(108, [&] { GetSubDirectories2016({ctx.fs, ctx.yield, ctx.reporter, anyName}, collection, true); });
     for (std::string& folder : collection) {
         // A tree of a million folders takes a while to list as well.
         ctx.yield.yield();

@@ -36,7 +36,8 @@ FolderFiles FilesOfFolder(FileSystem& fs, const std::string& folder, int skipAtt
         if (e.number() == errnum::PathNotFound) return {};
         throw;
     }
-    FolderFiles files{std::move(listing.files), std::move(listing.unansweredFiles)};
+    FolderFiles files{std::move(listing.files), std::move(listing.unansweredFiles), std::move(listing.skippedFiles),
+                      std::move(listing.tooLongFiles)};
     // An entry whose type could not be told may be a file: it is as open a question.
     for (const FolderEntry& entry : listing.entries)
         if (entry.error != 0) files.unanswered.push_back({entry.name, entry.error});

@@ -29,6 +29,10 @@ private:
 struct FolderFiles {
     std::vector<std::string> names;
     std::vector<UnansweredName> unanswered;
+    /// Left out on purpose, for the caller to tell: for their attribute value, and for a
+    /// path too long for the system.
+    std::vector<std::string> skipped;
+    std::vector<std::string> tooLong;
 };
 
 /// The names (without folder) of the entries of `folder` that pass the open probe (they

@@ -31,6 +31,8 @@ enum Line : int {
     kEntryTest = 112,    // a folder's attributes, read and compared before it is entered
     kListing = 116,      // a folder that could not be listed, for a reason the walk cannot pass over
     kEntryKind = 118,    // an entry of a listing whose type or link target could not be told
+    kNameScreen = 120,   // a sub-folder whose name the screen leaves out
+    kPathLength = 122,   // a sub-folder whose path or name is too long to be gathered
     kMergeTest = 134,    // the same test on a gathered folder that was not entered
     kMergeAppend = 136,  // a gathered folder joins the collection
 };
@@ -52,6 +54,8 @@ struct Folder {
     // The files of the listing, when the caller wants them.
     std::vector<std::string> files;
     std::vector<UnansweredName> unansweredFiles;
+    std::vector<std::string> skippedFiles;
+    std::vector<std::string> tooLongFiles;
 };
 using Level = std::vector<Folder>;
 
@@ -140,9 +144,21 @@ int CurrentErrorNumber() {
     }
 }
 
-bool AcceptName(const std::string& name) {
-    return name.size() <= kNameLimit && !HasInvalidNameCharacters(name) &&
-           name.find('?') == std::string::npos && name != "." && name != "..";
+constexpr const char* kHiddenSystem = "a hidden system folder, not walked into";
+
+// Why the name screen leaves a sub-folder out, or nothing when it takes it.
+const char* ScreenedOut(const std::string& name, bool anyName) {
+    if (anyName) return nullptr;
+    if (name.find('?') != std::string::npos) return "its name holds \"?\"";
+    if (!HasInvalidNameCharacters(name)) return nullptr;
+    for (std::size_t k = 0; k < name.size(); ++k) {
+        const auto byte = static_cast<unsigned char>(name[k]);
+        if (byte < 32 || byte == 127) return "its name holds a control character";
+        // U+0080..U+009F: the second control block, as UTF-8 spells it.
+        if (byte == 0xC2 && k + 1 < name.size() && (static_cast<unsigned char>(name[k + 1]) & 0xE0) == 0x80)
+            return "its name holds a control character";
+    }
+    return "its name is not valid UTF-8";
 }
 
 // The recursive form of this walk (one call per level, each re-testing everything below it
@@ -213,6 +229,9 @@ public:
             }
             // A descent that found a link where the folder was: the link it is now.
             if (answer.contents.isLink) folder.throughLink = true;
+            // A gathered folder not entered is told when the merge leaves it out; a given
+            // one stays, but nothing below it is gathered.
+            if (given && folder.entry == Test::Refused) leftOut(folder.path, kHiddenSystem, kEntryTest);
             if (folder.entry != Test::Passed || folder.throughLink) continue;
             dropRule = true;
             // Entries are meant to end with "/"; one that does not still gives true paths.
@@ -228,17 +247,28 @@ public:
                     }
                     if (!entry.isDirectory) continue;
                     with_.yield.yield();
-                    if (!AcceptName(entry.name)) continue;
+                    if (entry.name == "." || entry.name == "..") continue;
                     Folder below;
                     below.path = folder.path + separator + entry.name + '/';
+                    if (entry.name.size() > kNameLimit) {
+                        leftOut(below.path, "its name is longer than the system allows", kPathLength);
+                        continue;
+                    }
+                    if (const char* reason = ScreenedOut(entry.name, with_.anyName)) {
+                        leftOut(below.path, reason, kNameScreen);
+                        continue;
+                    }
                     below.throughLink = entry.isLink;
                     below.present = below.path.size() < kPathLimit;
+                    if (!below.present) leftOut(below.path, "its path is longer than the system allows", kPathLength);
                     if (!entry.isLink) below.parent = answer.open;
                     next.push_back(std::move(below));
                 }
                 if (withFiles_) {
                     folder.files = std::move(answer.contents.files);
                     folder.unansweredFiles = std::move(answer.contents.unansweredFiles);
+                    folder.skippedFiles = std::move(answer.contents.skippedFiles);
+                    folder.tooLongFiles = std::move(answer.contents.tooLongFiles);
                     folder.listed = true;
                 }
             } catch (...) {
@@ -259,6 +289,7 @@ public:
                 const ErrorTrap::Concerning about(trap_, folder.path);
                 kept = trap_.test(kMergeTest, [&] { return mayEnter(folder.path); });
             }
+            if (!kept) leftOut(folder.path, kHiddenSystem, kMergeTest);
             if (kept) trap_.step(kMergeAppend, [&] { out.push_back(std::move(folder)); });
         }
     }
@@ -328,6 +359,11 @@ private:
             trap_.step(label, [&] { RethrowAbout(path); });
     }
 
+    // Not a failure: the walk goes on, but the caller hears of every folder a rule keeps out.
+    void leftOut(const std::string& path, const char* reason, int label) {
+        with_.reporter.leftOut(path, reason, tags::GetSubDirectories2016, label);
+    }
+
     void reportUnanswered(const std::string& path, int error, int label = kPresenceTest) {
         trap_.step(label, [&] { throw systemError(error, path); });
     }
@@ -385,7 +421,8 @@ std::vector<WalkedFolder> WalkFoldersWithFiles(const WalkServices& with, const F
     std::vector<WalkedFolder> result;
     for (Folder& folder : WalkFolders(with, folders, recurse, true, std::max(skipAttributes, -1)))
         result.push_back({std::move(folder.path), folder.throughLink, folder.listed, folder.listingFailed,
-                          std::move(folder.files), std::move(folder.unansweredFiles)});
+                          std::move(folder.files), std::move(folder.unansweredFiles),
+                          std::move(folder.skippedFiles), std::move(folder.tooLongFiles)});
     return result;
 }
 

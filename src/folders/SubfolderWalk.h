@@ -19,7 +19,12 @@ using FolderCollection = std::vector<std::string>;
 struct WalkServices {
     FileSystem& fs;
     Yield& yield;
+    /// Also told of every folder a rule leaves out (ErrorReporter::leftOut).
     ErrorReporter& reporter;
+    /// The folders gathered go where a name may hold any byte but "/" and NUL (tally-check
+    /// with -0): the name screen, there for a line format that cannot hold such a name,
+    /// leaves nothing out; only a name too long still is.
+    bool anyName = false;
 };
 
 /// Appends to `folders` the folders below its entries, breadth-first: first the direct
@@ -31,8 +36,12 @@ struct WalkServices {
 /// - A folder whose attribute value is exactly 22 or 1046 (hidden + system + directory,
 ///   with or without the link bit) is not entered, and a gathered one is not kept; the
 ///   root is always entered.
-/// - A sub-folder whose name fails HasInvalidNameCharacters, holds "?" or is longer than
-///   the system's name limit is left out with all below it.
+/// - A sub-folder whose name fails HasInvalidNameCharacters, holds "?" (unless
+///   `anyName`) or is longer than the system's name limit, or whose path is as long as the
+///   system's path limit, is left out with all below it.
+/// - Every folder a rule leaves out this way, or by its attribute value, is told to the
+///   reporter's leftOut with its path and why, in the walk's order; a given folder not
+///   entered for its attribute value is told too, as all below it is left out.
 /// - A symbolic link to a folder is kept as a folder but never entered, so a link to a
 ///   parent cannot loop.
 /// - A folder whose listing fails with 70 (refused) or 76 (not found) loses the first
@@ -63,6 +72,9 @@ struct WalkedFolder {
     std::vector<std::string> files;
     /// The names the probe could not tell about, for the caller to report.
     std::vector<UnansweredName> unansweredFiles;
+    /// The files left out for their attribute value, and for too long a path (FolderListing).
+    std::vector<std::string> skippedFiles;
+    std::vector<std::string> tooLongFiles;
 };
 
 /// GetSubDirectories2016 for a caller that wants the files as well: the same folders in

@@ -17,6 +17,7 @@ namespace {
 
 // Hidden + archive and nothing else: a plain dot-file.
 constexpr int kSkippedAttributes = attr::Hidden | attr::Archive;
+constexpr const char* kHiddenFile = "a hidden file, which a drop does not take";
 
 // Runs one step under the trap; false when it failed and was reported, so that the rest of
 // the dropped path is left out.
@@ -46,7 +47,9 @@ void TakeInFolder(CommandContext& ctx, ErrorTrap& trap, const std::string& dropp
     std::vector<WalkedFolder> walked;
     if (!Completes(trap, 104, [&] { given.push_back(dropped + "/"); })) return;
     if (!Completes(trap, 106, [&] {
-            walked = WalkFoldersWithFiles({ctx.fs, ctx.yield, ctx.reporter}, given, true, kSkippedAttributes);
+            // With -0 every name survives the results, so the name screen keeps none out.
+            const bool anyName = ctx.listFormat == ListFormat::NulTerminated;
+            walked = WalkFoldersWithFiles({ctx.fs, ctx.yield, ctx.reporter, anyName}, given, true, kSkippedAttributes);
         }))
         return;
     for (WalkedFolder& entry : walked) {
@@ -59,16 +62,21 @@ void TakeInFolder(CommandContext& ctx, ErrorTrap& trap, const std::string& dropp
         const std::string folder = entry.path.substr(0, entry.path.size() - 1);
         std::vector<std::string> found;
         std::vector<UnansweredName> unanswered;
+        std::vector<std::string> skipped, tooLong;
         if (!Completes(trap, 110, [&] {
                 // Names hold no "/", so normalising the folder's part once normalises every
                 // path joined to it.
                 const std::string prefix = NormalizeBackslashes(folder + "/");
                 try {
-                    FolderFiles files = entry.listed ? FolderFiles{std::move(entry.files), std::move(entry.unansweredFiles)}
+                    FolderFiles files = entry.listed ? FolderFiles{std::move(entry.files), std::move(entry.unansweredFiles),
+                                                                   std::move(entry.skippedFiles),
+                                                                   std::move(entry.tooLongFiles)}
                                                      : FilesOfFolder(ctx.fs, folder, kSkippedAttributes);
                     for (const std::string& name : files.names)
                         if (name[0] != '~') found.push_back(prefix + name);
                     unanswered = std::move(files.unanswered);
+                    skipped = std::move(files.skipped);
+                    tooLong = std::move(files.tooLong);
                 } catch (...) {
                     RethrowAbout(entry.path);
                 }
@@ -81,6 +89,14 @@ void TakeInFolder(CommandContext& ctx, ErrorTrap& trap, const std::string& dropp
             const std::string path = folder + "/" + name.name;
             trap.step(110, [&] { throw systemError(name.error, path); });
         }
+        // What the drop's rules leave out is told, not failed. A name beginning with "~" (an
+        // editor's or the window's own temporary file) goes unsaid, whatever else it is.
+        for (const std::string& name : skipped)
+            ctx.reporter.leftOut(folder + "/" + name, kHiddenFile, tags::ListView1OLEDragDrop, 110);
+        for (const std::string& name : tooLong)
+            if (name[0] != '~')
+                ctx.reporter.leftOut(folder + "/" + name, "its path is longer than the system allows",
+                                     tags::ListView1OLEDragDrop, 110);
         std::vector<std::string>().swap(entry.files);  // done with; a big tree holds many
         if (!found.empty()) trap.step(112, [&] { ctx.files.appendMany(std::move(found)); });
     }

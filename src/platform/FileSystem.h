@@ -176,6 +176,10 @@ struct FolderListing {
     std::vector<std::string> files;
     /// With ListingRequest::withFiles: names the probe could not tell about.
     std::vector<UnansweredName> unansweredFiles;
+    /// With ListingRequest::withFiles: the files left out for their attribute value, and
+    /// those whose path would be too long for the system, so that a caller can tell them.
+    std::vector<std::string> skippedFiles;
+    std::vector<std::string> tooLongFiles;
     /// The folder, still open, when asked to keep it.
     std::shared_ptr<FolderHandle> open;
     /// A descent found a symbolic link to a folder where the folder was: nothing listed.

@@ -100,7 +100,7 @@ std::vector<FolderEntry> ReadEntries(SystemCalls& calls, int fd, bool withFiles)
 // has is no file; one it could not tell about is kept apart with its error. A path too long
 // for the system cannot be opened by its path, so it is no file here either.
 void ProbeFiles(SystemCalls& calls, int fd, std::size_t baseSize, int skipAttributes, FolderListing& listing) {
-    enum class Outcome : unsigned char { Skip, Take, Unanswered };
+    enum class Outcome : unsigned char { Skip, Take, Unanswered, Skipped, TooLong };
     struct Probe {
         Outcome outcome = Outcome::Skip;
         int error = 0;
@@ -110,7 +110,11 @@ void ProbeFiles(SystemCalls& calls, int fd, std::size_t baseSize, int skipAttrib
     std::vector<std::size_t> asked;
     for (std::size_t k = 0; k < entries.size(); ++k) {
         const FolderEntry& entry = entries[k];
-        if (entry.isDirectory || entry.error != 0 || baseSize + entry.name.size() >= PATH_MAX) continue;
+        if (entry.isDirectory || entry.error != 0) continue;
+        if (baseSize + entry.name.size() >= PATH_MAX) {
+            probes[k].outcome = Outcome::TooLong;
+            continue;
+        }
         asked.push_back(k);
     }
     AskEach(calls, fd, asked.size(), [&](std::size_t i) {
@@ -134,12 +138,14 @@ void ProbeFiles(SystemCalls& calls, int fd, std::size_t baseSize, int skipAttrib
         if (S_ISDIR(st.st_mode)) return;  // a folder by now, or a link to one
         int value = attr::Archive | (entry.isLink ? attr::ReparsePoint : 0) | (nameIsHidden(entry.name) ? attr::Hidden : 0);
         if (!(st.st_mode & S_IWUSR)) value |= attr::ReadOnly;
-        if (value != skipAttributes) probe.outcome = Outcome::Take;
+        probe.outcome = value != skipAttributes ? Outcome::Take : Outcome::Skipped;
     });
     for (std::size_t k = 0; k < entries.size(); ++k) {
         if (probes[k].outcome == Outcome::Take) listing.files.push_back(entries[k].name);
         else if (probes[k].outcome == Outcome::Unanswered)
             listing.unansweredFiles.push_back({entries[k].name, probes[k].error});
+        else if (probes[k].outcome == Outcome::Skipped) listing.skippedFiles.push_back(entries[k].name);
+        else if (probes[k].outcome == Outcome::TooLong) listing.tooLongFiles.push_back(entries[k].name);
     }
 }
 

@@ -91,6 +91,32 @@ TEST(ErrorTrap, OutOfMemoryIsReportedNotFatal) {
     EXPECT_EQ(messages.shown[0].text.substr(0, 15), "Out of memory\r\n");
 }
 
+TEST(ErrorTrap, WhatACommandLeftOutIsToldOnceWhenItEndsEachNestedCommandItsOwn) {
+    FakeMessageBox messages;
+    MessageBoxErrorReporter reporter(messages);
+    {
+        const MessageBoxErrorReporter::Command outer(reporter);
+        reporter.leftOut("/a/x\n/", "its name holds a control character", "tag ", 120);
+        {
+            // A command that starts while the first yields tells its own.
+            const MessageBoxErrorReporter::Command inner(reporter);
+            reporter.leftOut("/b/?/", "its name holds \"?\"", "inner ", 120);
+        }
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, ErrorReportText("1 path left out: its name holds \"?\": /b/?/", "inner ", 120));
+        reporter.leftOut("/a/y?/", "its name holds \"?\"", "tag ", 120);
+        reporter.leftOut("/a/z/", "a hidden system folder, not walked into", "tag ", 134);
+        EXPECT_EQ(messages.shown.size(), 1u);
+    }
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text,
+              ErrorReportText("3 paths left out; the first: its name holds a control character: /a/x\n/", "tag ", 120));
+    EXPECT_EQ(messages.shown[1].caption, "Application Error");
+    // Outside every command, at once.
+    reporter.leftOut("/c/", "why", "tag ", 122);
+    EXPECT_EQ(messages.shown.size(), 3u);
+}
+
 TEST(SetAppTitle, CutsAtLeastTheLastWord) {
     const struct {
         std::string name, title;

@@ -16,6 +16,9 @@ struct Shown : ErrorReporter {
     void report(const std::string& description, const std::string& tag, int label) override {
         reports.push_back(tag + "@" + std::to_string(label) + " " + description);
     }
+    void leftOut(const std::string& path, const std::string& reason, const std::string& tag, int label) override {
+        reports.push_back(tag + "@" + std::to_string(label) + " left out: " + reason + ": " + path);
+    }
 };
 
 RuntimeError About(const std::string& reason, const std::string& path) { return RuntimeError(75, reason, path); }

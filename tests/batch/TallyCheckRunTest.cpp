@@ -154,8 +154,10 @@ const Case kCases[] = {
     {"a folder given with its trailing separator",
      {"--add-folder", "dir/", "--exist", "-"}, "", 0, "2 exist, 0 do not exist\n",
      "dir/\r\ndir/sub/\r\n", {}},
-    {"a dropped folder gives its files, but no ~ names and no hidden files",
-     {"--drop", "dir", "--exist", "-"}, "", 0, "2 exist, 0 do not exist\n",
+    {"a dropped folder gives its files, but no ~ names and no hidden files, which are told",
+     {"--drop", "dir", "--exist", "-"}, "", 0,
+     "tally-check: dir/sub/.hidden: left out: a hidden file, which a drop does not take\n"
+     "2 exist, 0 do not exist, 1 left out\n",
      "dir/c.txt\r\ndir/sub/d.txt\r\n", {}},
     {"drops and lists are taken in in command-line order",
      {"--drop", "a.txt", "--files", "lists/present.txt", "--drop", "b c.txt", "--add-folder",

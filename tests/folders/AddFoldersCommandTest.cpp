@@ -1,6 +1,9 @@
 #include "folders/AddFoldersCommand.h"
 
+#include "app/ErrorTags.h"
+#include "app/ErrorTrap.h"
 #include "app/Product.h"
+#include "lists/DropIntake.h"
 #include "platform/MousePointer.h"
 #include "support/TempTree.h"
 #include "support/TestDesk.h"
@@ -131,6 +134,47 @@ TEST(AddFoldersToList, AFailureInsideTheWalkIsReportedWithTheWalksTag) {
     EXPECT_NE(desk.messages.shown[0].text.find(
                   "\r\nin BrannokTitle2021/08/31.AddFolder.GetSubDirectories2016 at line 112\r\r"),
               std::string::npos);
+}
+
+TEST(AddFoldersToList, TheFoldersTheWalkLeavesOutAreToldInOneReportWhenTheCommandEnds) {
+    TempTree tree;
+    for (const char* name : {"top/new\nline/in", "top/what?/in", "top/latin1-\xE9/in", "top/plain/in"}) tree.folder(name);
+    tree.file("top/.hidden");
+    const std::string top = tree.path("top");
+    const struct {
+        const char* name;
+        bool drop;
+        long count;
+    } cases[] = {{"Add Folders", false, 3}, {"a drop", true, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDesk desk;
+        desk.folderBrowser.answer = top;
+        {
+            const MessageBoxErrorReporter::Command command(desk.reporter);
+            if (c.drop) TakeInDrop(desk.ctx, {top});
+            else AddFoldersToList(desk.ctx);
+            EXPECT_TRUE(desk.messages.shown.empty());  // nothing while the command runs
+        }
+        // The gathering is as before: the screened folders and all below them are left out.
+        EXPECT_EQ(desk.folders.count() + desk.files.count(), c.drop ? 0 : 3);
+        ASSERT_EQ(desk.messages.shown.size(), 1u);
+        const std::string& text = desk.messages.shown[0].text;
+        EXPECT_EQ(desk.messages.shown[0].caption, "Application Error");
+        EXPECT_EQ(text.rfind(std::to_string(c.count) + " paths left out; the first: ", 0), 0u) << text;
+        EXPECT_NE(text.find(top + "/"), std::string::npos) << text;
+        // The first is a folder the walk left out (a drop walks before it takes files).
+        EXPECT_NE(text.find(tags::GetSubDirectories2016), std::string::npos) << text;
+
+        // A command with nothing left out tells nothing.
+        desk.messages.shown.clear();
+        desk.folderBrowser.answer = top + "/plain";
+        {
+            const MessageBoxErrorReporter::Command command(desk.reporter);
+            AddFoldersToList(desk.ctx);
+        }
+        EXPECT_TRUE(desk.messages.shown.empty());
+    }
 }
 
 }  // namespace

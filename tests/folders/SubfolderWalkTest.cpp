@@ -272,6 +272,11 @@ TEST(SubfolderWalk, StopsWhereThePathsWouldOutgrowTheSystemLimit) {
     EXPECT_EQ(result.size(), usable);
     for (const std::string& folder : result) EXPECT_LT(folder.size(), static_cast<std::size_t>(PATH_MAX));
     EXPECT_TRUE(walker.reporter.reports.empty());
+    // The one folder just beyond the limit is told, with all below it.
+    ASSERT_EQ(walker.reporter.leftOuts.size(), 1u);
+    EXPECT_EQ(walker.reporter.leftOuts[0].path, result.back() + name + "/");
+    EXPECT_EQ(walker.reporter.leftOuts[0].reason, "its path is longer than the system allows");
+    EXPECT_EQ(walker.reporter.leftOuts[0].tag, tags::GetSubDirectories2016);
 }
 
 TEST(SubfolderWalk, HiddenSystemFoldersAreNeitherEnteredNorKept) {
@@ -290,6 +295,75 @@ TEST(SubfolderWalk, HiddenSystemFoldersAreNeitherEnteredNorKept) {
     // Given, such a folder stays but is not entered.
     EXPECT_EQ(walker.run(walker.fake, {top + "sys/"}), (FolderCollection{top + "sys/"}));
     EXPECT_EQ(walker.run(walker.fake, {top + "sys/"}, false), (FolderCollection{top + "sys/"}));
+
+    // Each is told, once a walk: the gathered ones with all below them, the given one as
+    // not walked into.
+    std::vector<std::string> told;
+    for (const auto& left : walker.reporter.leftOuts) {
+        EXPECT_EQ(left.reason, "a hidden system folder, not walked into");
+        told.push_back(left.path);
+    }
+    ASSERT_EQ(told.size(), 4u);
+    std::sort(told.begin(), told.begin() + 2);  // the first walk's, in the listing's order
+    EXPECT_EQ(told, (std::vector<std::string>{top + "junction/", top + "sys/", top + "sys/", top + "sys/"}));
+    EXPECT_TRUE(walker.reporter.reports.empty());
+}
+
+TEST(SubfolderWalk, TellsEveryFolderTheNameScreenLeavesOutAndWithAnyNameLeavesOutNone) {
+    TempTree tree;
+    const std::string top = tree.folder("top") + "/";
+    const struct {
+        std::string name;
+        const char* reason;  // without anyName
+    } cases[] = {
+        {"new\nline", "its name holds a control character"},
+        {"tab\there", "its name holds a control character"},
+        {"c1\xC2\x85", "its name holds a control character"},
+        {"latin1-\xE9t\xE9", "its name is not valid UTF-8"},
+        {"what?", "its name holds \"?\""},
+        {"plain \xC3\xA9t\xC3\xA9", nullptr},
+    };
+    FolderCollection kept{top};
+    std::vector<std::string> keptBelow;
+    for (const auto& c : cases) {
+        ASSERT_EQ(::mkdir((top + c.name).c_str(), 0755), 0) << c.name;
+        ASSERT_EQ(::mkdir((top + c.name + "/below").c_str(), 0755), 0) << c.name;
+        tree.file("top/" + c.name + "/below/file");
+    }
+    for (const bool anyName : {false, true}) {
+        SCOPED_TRACE(anyName ? "any name" : "screened");
+        Walker walker;
+        FolderCollection folders{top};
+        GetSubDirectories2016({walker.posix, walker.yield, walker.reporter, anyName}, folders, true);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::PrintToString(c.name));
+            const bool screened = !anyName && c.reason;
+            const std::string folder = top + c.name + "/";
+            const auto count = std::count(folders.begin(), folders.end(), folder);
+            EXPECT_EQ(count, screened ? 0 : 1);
+            EXPECT_EQ(std::count(folders.begin(), folders.end(), folder + "below/"), screened ? 0 : 1);
+            const auto told = std::find_if(walker.reporter.leftOuts.begin(), walker.reporter.leftOuts.end(),
+                                           [&](const auto& left) { return left.path == folder; });
+            ASSERT_EQ(told != walker.reporter.leftOuts.end(), screened);
+            if (screened) {
+                EXPECT_EQ(told->reason, c.reason);
+                EXPECT_EQ(told->tag, tags::GetSubDirectories2016);
+            }
+        }
+        // One notice for each folder left out, none for what is below it, and no failure.
+        EXPECT_EQ(walker.reporter.leftOuts.size(), anyName ? 0u : std::size(cases) - 1);
+        EXPECT_EQ(folders.size(), anyName ? 1 + 2 * std::size(cases) : 3u);
+        EXPECT_TRUE(walker.reporter.reports.empty());
+
+        // The files of the same walk: the same folders, the same notices.
+        RecordingReporter withFiles;
+        const std::vector<WalkedFolder> walked =
+            WalkFoldersWithFiles({walker.posix, walker.yield, withFiles, anyName}, {top}, true, -1);
+        ASSERT_EQ(walked.size(), folders.size());
+        ASSERT_EQ(withFiles.leftOuts.size(), walker.reporter.leftOuts.size());
+        for (std::size_t i = 0; i < withFiles.leftOuts.size(); ++i)
+            EXPECT_EQ(withFiles.leftOuts[i].path, walker.reporter.leftOuts[i].path);
+    }
 }
 
 TEST(SubfolderWalk, TheRootIsEnteredWhateverItsAttributes) {

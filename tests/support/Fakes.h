@@ -180,7 +180,18 @@ public:
     void report(const std::string& description, const std::string& tag, int label) override {
         reports.push_back({description, tag, label});
     }
+    /// A path a rule kept out on purpose, with its reason and the rule's place.
+    struct LeftOut {
+        std::string path;
+        std::string reason;
+        std::string tag;
+        int label;
+    };
+    void leftOut(const std::string& path, const std::string& reason, const std::string& tag, int label) override {
+        leftOuts.push_back({path, reason, tag, label});
+    }
     std::vector<Report> reports;
+    std::vector<LeftOut> leftOuts;
 };
 
 }  // namespace tally::testing
