@@ -219,8 +219,9 @@ public:
     virtual ~FileSystem() = default;
 
     /// The path names something (stat() would succeed), or with `folder` a directory,
-    /// links followed; "could not tell" where the file system did not answer. Never raises
-    /// for a path.
+    /// links followed unless the file system is set to take them as themselves (see
+    /// PosixFileSystem::setLinks); "could not tell" where the file system did not answer.
+    /// Never raises for a path.
     virtual Presence presence(const std::string& path, bool folder) = 0;
     /// The attribute value (attr:: bits); raises RuntimeError when it cannot be read.
     virtual int attributes(const std::string& path) = 0;
