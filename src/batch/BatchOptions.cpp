@@ -19,7 +19,7 @@ enum LongOnly : int { kFiles = 256, kFolders, kAddFolder, kDrop, kExist, kMissin
 
 // The leading "-" hands each operand over in its place among the options (as 1), so
 // that operands and list options fill the Files list in command-line order.
-constexpr char kShortOptions[] = "-0hj:qv";
+constexpr char kShortOptions[] = "-0C:hj:Pqv";
 const option kLongOptions[] = {
     {"files", required_argument, nullptr, kFiles},
     {"folders", required_argument, nullptr, kFolders},
@@ -30,6 +30,8 @@ const option kLongOptions[] = {
     {"unchecked", required_argument, nullptr, kUnchecked},
     {"lf", no_argument, nullptr, kLf},
     {"null", no_argument, nullptr, '0'},
+    {"base", required_argument, nullptr, 'C'},
+    {"no-dereference", no_argument, nullptr, 'P'},
     {"jobs", required_argument, nullptr, 'j'},
     {"quiet", no_argument, nullptr, 'q'},
     {"verbose", no_argument, nullptr, 'v'},
@@ -45,7 +47,7 @@ std::string NonEmpty(const char* name, const char* value) {
     return value;
 }
 
-void SetOutput(std::optional<std::string>& out, const char* name, const char* value) {
+void SetOnce(std::optional<std::string>& out, const char* name, const char* value) {
     if (out) throw UsageError(std::string("option '--") + name + "' given more than once");
     out = NonEmpty(name, value);
 }
@@ -105,11 +107,13 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
         case kFolders: takeIn(IntakeKind::Folders, "folders"); break;
         case kAddFolder: takeIn(IntakeKind::AddFolder, "add-folder"); break;
         case kDrop: takeIn(IntakeKind::Drop, "drop"); break;
-        case kExist: SetOutput(options.existOut, "exist", optarg); break;
-        case kMissing: SetOutput(options.missingOut, "missing", optarg); break;
-        case kUnchecked: SetOutput(options.uncheckedOut, "unchecked", optarg); break;
+        case kExist: SetOnce(options.existOut, "exist", optarg); break;
+        case kMissing: SetOnce(options.missingOut, "missing", optarg); break;
+        case kUnchecked: SetOnce(options.uncheckedOut, "unchecked", optarg); break;
         case kLf: SetFormat(options, ListFormat::LfTerminated); break;
         case '0': SetFormat(options, ListFormat::NulTerminated); break;
+        case 'C': SetOnce(options.base, "base", optarg); break;
+        case 'P': options.noDereference = true; break;
         case 'j': options.jobs = Jobs(optarg); break;
         case 'q': options.quiet = true; break;
         case 'v': options.verbose = true; break;
@@ -165,7 +169,8 @@ std::string BatchHelpText() {
            "      --exist=OUT       write the Exist list to OUT ('-': standard output)\n"
            "      --missing=OUT     write the Missing list to OUT ('-': standard output)\n"
            "      --unchecked=OUT   write to OUT the paths the file system could not\n"
-           "                          tell about (it did not answer: EIO, ENOTCONN, ...);\n"
+           "                          tell about (it did not answer: EIO, ENOTCONN, ...,\n"
+           "                          or refused the lookup: EACCES, EPERM);\n"
            "                          without it they go to no output\n"
            "Without any of these, the Missing list goes to standard output, one path a\n"
            "line (each ended by LF; by NUL with -0).\n"
@@ -181,6 +186,21 @@ std::string BatchHelpText() {
            "path per line, every line ended by CR LF. With --lf every result line ends\n"
            "with LF, with -0 every path with NUL. In every format an empty list gives an\n"
            "empty file. A line longer than 1 MiB is reported and skipped.\n"
+           "\n"
+           "Where paths are looked up:\n"
+           "  -C, --base=DIR        resolve every relative path of the lists, of\n"
+           "                          --add-folder, --drop and of each PATH against DIR,\n"
+           "                          opened once; results keep the paths as written.\n"
+           "                          Without it they resolve against the current folder.\n"
+           "                          LIST and OUT files always resolve against the\n"
+           "                          current folder\n"
+           "  -P, --no-dereference  check a symbolic link as itself, as find -P and\n"
+           "                          test -L see it: a link exists, dangling or not, and\n"
+           "                          is no folder, even where it points to one (a path\n"
+           "                          ending in '/' still goes through it)\n"
+           "Without -P a link is followed: it exists when its target does.\n"
+           "A path the system refuses to look up (Permission denied) could not be\n"
+           "checked, as find reports it.\n"
            "\n"
            "Other options:\n"
            "  -j, --jobs=N          keep up to N file-system questions in flight at once\n"

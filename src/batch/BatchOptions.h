@@ -42,6 +42,12 @@ struct BatchOptions {
     bool defaultOutput = false;
     /// Of every list and result, standard input and output included (--lf, -0).
     ListFormat listFormat = ListFormat::WindowText;
+    /// -C, --base: the folder relative paths of the lists, walks, drops and operands are
+    /// resolved against; without it, the current folder. List and output files named on
+    /// the command line are not concerned.
+    std::optional<std::string> base;
+    /// -P, --no-dereference: a symbolic link is checked as itself.
+    bool noDereference = false;
     int jobs = 0;           ///< file-system questions kept in flight; 0: chosen per file system
     bool quiet = false;
     bool verbose = false;  ///< error lines carry where in the commands they arose

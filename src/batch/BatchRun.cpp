@@ -62,13 +62,20 @@ std::string WithoutTrailingSeparators(std::string path) {
 // The system's reason why `path` is no folder (or nothing at all), or "" when it is one.
 // A folder must also give its listing: the walk would leave out one that cannot be listed
 // without a word.
-std::string WhyNotThere(const std::string& path, bool needFolder) {
+// A relative path is looked up from `base`.
+std::string WhyNotThere(int base, const std::string& path, bool needFolder) {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+    if (::fstatat(base, path.c_str(), &st, 0) != 0) return std::strerror(errno);
     if (needFolder && !S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
     if (!S_ISDIR(st.st_mode)) return "";
-    DIR* const folder = ::opendir(path.c_str());
-    if (folder == nullptr) return std::strerror(errno);
+    const int fd = ::openat(base, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    DIR* const folder = ::fdopendir(fd);
+    if (folder == nullptr) {
+        const int why = errno;
+        ::close(fd);
+        return std::strerror(why);
+    }
     errno = 0;
     const bool listed = ::readdir(folder) != nullptr || errno == 0;
     const int why = errno;
@@ -152,7 +159,7 @@ public:
           messages_(console, subject_, failures_),
           reporter_(console, subject_, failures_, options.verbose),
           ctx_{files_, folders_, exist_, missing_, messages_, dialog_, browser_, shell_, settings_,
-               fs_, yield_, pointer_, reporter_, ProgramFolder(), SetAppTitle(),
+               walkFs_, yield_, pointer_, reporter_, ProgramFolder(), SetAppTitle(),
                options.listFormat},
           streamCtx_{streamedFiles_, streamedFolders_, exist_, missing_, messages_, dialog_,
                      browser_, shell_, settings_, fs_, yield_, pointer_, reporter_,
@@ -169,6 +176,21 @@ public:
     // outputs are written as the answers come and put in place at the end, so a list
     // that is also an output is read whole before it is replaced.
     int operator()() {
+        // Every question about the lists' paths is asked relative to the base folder, held
+        // open for the run: what it names cannot change under the run. List and output
+        // files are the current folder's, as the shell's own names are.
+        if (options_.base) {
+            do baseFolder_ = Descriptor(::open(options_.base->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            while (baseFolder_.get() < 0 && errno == EINTR);
+            if (baseFolder_.get() < 0) {
+                console_.line("tally-check: " + *options_.base + ": " + std::strerror(errno) +
+                              (options_.verbose ? " (while opening the folder of --base)" : ""));
+                return kTrouble;
+            }
+            walkFs_.setBase(baseFolder_.get());
+            checkFs_.setBase(baseFolder_.get());
+        }
+        if (options_.noDereference) checkFs_.setLinks(PosixFileSystem::Links::AsItself);
         // Each question in flight may hold a descriptor: more than the open-file limit
         // leaves room for would end in failures, not in speed.
         if (const unsigned most = DescriptorBudget::shared().widthCap();
@@ -206,7 +228,9 @@ public:
         StreamedOutput uncheckedOut(*this, options_.uncheckedOut, "--unchecked", checkSection + 3);
         Unchecked unchecked(*this, uncheckedOut);
         unchecked_ = &unchecked;
-        ExistenceBatch batch(fs_);
+        // A lookup the system refused is no "no": the path could not be checked, as find
+        // reports it.
+        ExistenceBatch batch(checkFs_, 0, Refusals::CouldNotTell);
         phase_ = Phase::Check;
         ErrorTrap checkTrap(tags::PushButton4, reporter_);
         checkTrap_ = &checkTrap;
@@ -488,7 +512,7 @@ private:
     }
 
     bool refused(const std::string& path, bool needFolder) {
-        const std::string why = WhyNotThere(path, needFolder);
+        const std::string why = WhyNotThere(walkFs_.base(), path, needFolder);
         if (why.empty()) return false;
         fail(why);
         return true;
@@ -524,7 +548,10 @@ private:
     std::string checkWhere_;   ///< the list being checked, in words
     FailureLog failures_;
     WatchedPathList files_, folders_, exist_, missing_;
-    PosixFileSystem fs_;
+    Descriptor baseFolder_;  ///< -C's folder, while the run lasts
+    PosixFileSystem fs_;      ///< list and output files: the current folder's
+    PosixFileSystem walkFs_;  ///< --add-folder and --drop: from the base folder
+    PosixFileSystem checkFs_; ///< the check: from the base folder, links as -P says
     ConsoleMessageBox messages_;
     ConsoleErrorReporter reporter_;
     BatchCommonDialog dialog_;

@@ -32,14 +32,20 @@ struct UnansweredPaths {
     }
 };
 
-RuntimeError UnansweredReport(const UnansweredPaths& unanswered) {
-    const std::string count = unanswered.count == 1 ? std::string("1 path") : std::to_string(unanswered.count) + " paths";
-    return RuntimeError(errnum::PathFileAccess,
-                        count + " could not be checked, as the file system did not answer, and " +
-                            (unanswered.count == 1 ? "is" : "are") +
-                            " listed under \"Results - These do not exist:\". " +
-                            (unanswered.count == 1 ? "It" : "The first") + " gave \"" +
-                            std::strerror(unanswered.firstError) + "\": " + unanswered.first);
+std::string UnansweredText(const UnansweredPaths& paths, const char* why) {
+    const std::string count = paths.count == 1 ? std::string("1 path") : std::to_string(paths.count) + " paths";
+    return count + " could not be checked, as " + why + ", and " + (paths.count == 1 ? "is" : "are") +
+           " listed under \"Results - These do not exist:\". " + (paths.count == 1 ? "It" : "The first") +
+           " gave \"" + std::strerror(paths.firstError) + "\": " + paths.first;
+}
+
+// One report for both kinds of path the run could not tell about.
+RuntimeError UnansweredReport(const UnansweredPaths& unanswered, const UnansweredPaths& refused) {
+    std::string text;
+    if (unanswered.count > 0) text = UnansweredText(unanswered, "the file system did not answer");
+    if (refused.count > 0)
+        text += (text.empty() ? "" : "\n") + UnansweredText(refused, "permission was denied");
+    return RuntimeError(errnum::PathFileAccess, text);
 }
 
 // Steps (read, test, add to Exist, add to Missing) carry the labels of one list's loop.
@@ -53,7 +59,8 @@ struct LoopLabels {
 // reading each one in its turn. A failing read is kept and raised again when that
 // entry's turn comes, so the trap reports it with its own label and in its own place.
 void checkList(CommandContext& ctx, ErrorTrap& trap, ExistenceBatch& batch, PathList& list,
-               int count, ExistenceTest test, LoopLabels labels, UnansweredPaths& unanswered) {
+               int count, ExistenceTest test, LoopLabels labels, UnansweredPaths& unanswered,
+               UnansweredPaths& refused) {
     CheckPipeline pipeline(batch, test, [&](CheckPipeline::Block& block) {
         for (std::size_t k = 0; k < block.paths.size(); ++k) {
             trap.step(labels.read, [&] {
@@ -67,6 +74,7 @@ void checkList(CommandContext& ctx, ErrorTrap& trap, ExistenceBatch& batch, Path
                 trap.step(labels.exist, [&] { ctx.exist.append(std::move(block.paths[k])); });
             } else {
                 if (!answer.isKnown()) unanswered.note(block.paths[k], answer.error());
+                else if (answer.refusal()) refused.note(block.paths[k], answer.refusal());
                 trap.step(labels.missing, [&] { ctx.missing.append(std::move(block.paths[k])); });
             }
         }
@@ -99,22 +107,23 @@ void StartChecking(CommandContext& ctx) {
     trap.step(102, [&] { ctx.pointer.set(pointer::Busy); });
 
     ExistenceBatch batch(ctx.fs);
-    UnansweredPaths unanswered;
+    UnansweredPaths unanswered, refused;
     int fileCount = 0;
     trap.step(104, [&] { fileCount = ctx.files.count(); });
     checkList(ctx, trap, batch, ctx.files, fileCount, ExistenceTest::File, {106, 108, 110, 112},
-              unanswered);
+              unanswered, refused);
 
     int folderCount = 0;
     trap.step(116, [&] { folderCount = ctx.folders.count(); });
     checkList(ctx, trap, batch, ctx.folders, folderCount, ExistenceTest::Folder,
-              {118, 120, 122, 124}, unanswered);
+              {118, 120, 122, 124}, unanswered, refused);
     // Nothing of the run stays open while its boxes show: a share can be unmounted.
     batch.closeFolders();
-    // A path the file system did not answer for is listed as missing, as it always was,
-    // but the user is told: "could not tell" is no "does not exist".
-    if (unanswered.count > 0)
-        trap.step(126, [&] { throw UnansweredReport(unanswered); });
+    // A path the file system did not answer for, or whose lookup was refused, is listed as
+    // missing, as it always was, but the user is told: "could not tell" is no "does not
+    // exist".
+    if (unanswered.count > 0 || refused.count > 0)
+        trap.step(126, [&] { throw UnansweredReport(unanswered, refused); });
 
     trap.step(128, [&] { ctx.pointer.set(pointer::Default); });
     trap.step(130, [&] { say("Done."); });

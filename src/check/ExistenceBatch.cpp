@@ -54,8 +54,11 @@ void ExistenceBatch::start(ExistenceTest test, const std::vector<std::string>& p
     lastWidth_ = width;
     const std::string* p = paths.data();
     Presence* a = answers.data();
-    auto each = std::function<void(std::size_t)>(
-        [this, p, a, folders](std::size_t k) { a[k] = PresenceOf(fs_, p[k], folders); });
+    const bool refusedIsUnknown = refusals_ == Refusals::CouldNotTell;
+    auto each = std::function<void(std::size_t)>([this, p, a, folders, refusedIsUnknown](std::size_t k) {
+        const Presence answer = PresenceOf(fs_, p[k], folders);
+        a[k] = refusedIsUnknown ? answer.asUnknownIfRefused() : answer;
+    });
     if (!byFolder) {
         if (width < 2) {
             for (std::size_t k = 0; k < paths.size(); ++k) each(k);
@@ -79,12 +82,14 @@ void ExistenceBatch::start(ExistenceTest test, const std::vector<std::string>& p
         k = end;
     }
     std::exception_ptr* f = failures.data();
-    const auto inFolder = [this, p, a, f, folders, each](std::size_t r) {
+    const auto inFolder = [this, p, a, f, folders, each, refusedIsUnknown](std::size_t r) {
         const Run& run = runs_[r];
         if (run.slash == std::string::npos) return each(run.begin);
         try {
             fs_.testInFolder(folders, p[run.begin].substr(0, run.slash), p + run.begin,
                              run.end - run.begin, a + run.begin, kept_);
+            if (refusedIsUnknown)
+                for (std::size_t k = run.begin; k < run.end; ++k) a[k] = a[k].asUnknownIfRefused();
         } catch (...) {
             std::fill(f + run.begin, f + run.end, std::current_exception());
             std::fill(a + run.begin, a + run.end, Presence::absent());

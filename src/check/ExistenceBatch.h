@@ -18,6 +18,12 @@ enum class ExistenceTest {
     Folder,  ///< FolderIsPresent
 };
 
+/// What a check makes of a lookup the kernel refused (EACCES, EPERM, Presence::refusal()).
+enum class Refusals {
+    AreNo,           ///< "no": the window lists such a path as missing, and counts it
+    CouldNotTell,    ///< tally-check, as find: reported, neither in Exist nor in Missing
+};
+
 /// Nearly all the time of a check run goes into asking the file system, and questions
 /// about different paths do not wait for each other, so many are asked at once: one per
 /// core on a local disk, many more on a share (FileSystem::questionsInFlight). Each answer
@@ -29,7 +35,9 @@ public:
     /// `threads` 0 lets the file system decide for each batch from the batch's first path.
     /// With 1, or with a file system that does not allow concurrent questions, every test
     /// runs on the calling thread, one after another.
-    explicit ExistenceBatch(FileSystem& fs, unsigned threads = 0) : fs_(fs), threads_(threads) {}
+    /// `refusals` says what a refused lookup answers.
+    explicit ExistenceBatch(FileSystem& fs, unsigned threads = 0, Refusals refusals = Refusals::AreNo)
+        : fs_(fs), threads_(threads), refusals_(refusals) {}
 
     /// answers[k] becomes what the test says of paths[k]: present, absent or, where the
     /// file system did not answer, could not tell. Never throws for a path; raises what
@@ -78,6 +86,7 @@ private:
 
     FileSystem& fs_;
     unsigned threads_;
+    Refusals refusals_;
     std::vector<Run> runs_;
     /// The folders the runs of the batch under way have opened.
     OpenFolders kept_;

@@ -59,6 +59,8 @@ void OpenFolders::clear() {
     folders_.clear();
 }
 
+bool Presence::IsRefusal(int error) { return error == EACCES || error == EPERM; }
+
 bool Presence::IsAnswerAboutName(int error) {
     switch (error) {
     case ENOENT:

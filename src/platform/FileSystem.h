@@ -33,6 +33,9 @@ inline constexpr int ReparsePoint = 1024;  ///< the path itself is a symbolic li
 /// Only the kernel's word about the name is a "no" (no such entry, not a folder on the way,
 /// too long, too many links, access refused); a file system that did not answer (EIO,
 /// ENOTCONN, ESTALE, ...) leaves the question open, with the error number that says why.
+/// A refused lookup (EACCES, EPERM) is a "no" that remembers the refusal: the kernel would
+/// not say what lies there, which one caller lists as missing and another cannot call "no"
+/// (asUnknownIfRefused).
 class Presence {
 public:
     constexpr Presence() = default;
@@ -40,13 +43,23 @@ public:
     static constexpr Presence absent() { return Presence(kAbsent); }
     static constexpr Presence of(bool there) { return there ? present() : absent(); }
     /// The answer of a lookup that failed with `error`: a "no", or a "could not tell".
-    static Presence failed(int error) { return IsAnswerAboutName(error) ? absent() : Presence(error); }
+    static Presence failed(int error) {
+        if (IsRefusal(error)) return Presence(kAbsent, error);
+        return IsAnswerAboutName(error) ? absent() : Presence(error);
+    }
 
     bool isPresent() const { return value_ == kPresent; }
     /// False when the file system could not tell; error() then says why.
     bool isKnown() const { return value_ <= kAbsent; }
     int error() const { return isKnown() ? 0 : value_; }
+    /// The error number of a "no" that was a refused lookup (EACCES, EPERM); else 0.
+    int refusal() const { return refused_; }
+    /// This answer, with a refused lookup taken as "could not tell" instead of "no".
+    Presence asUnknownIfRefused() const { return refused_ ? Presence(refused_) : *this; }
     bool operator==(const Presence&) const = default;
+
+    /// The error numbers of a lookup the kernel refused to make for this process.
+    static bool IsRefusal(int error);
 
     /// The error numbers that answer "no" about a name, as opposed to a file system that
     /// failed to answer.
@@ -55,8 +68,9 @@ public:
 private:
     static constexpr int kPresent = -1;
     static constexpr int kAbsent = 0;
-    constexpr explicit Presence(int value) : value_(value) {}
+    constexpr explicit Presence(int value, int refused = 0) : value_(value), refused_(refused) {}
     int value_ = kAbsent;  // or the error number of an open question
+    int refused_ = 0;      // with kAbsent: the refusal's error number
 };
 
 /// One entry of a folder listing. `isDirectory` follows a symbolic link; `isLink` says the
@@ -213,8 +227,9 @@ public:
     virtual ~FileSystem() = default;
 
     /// The path names something (stat() would succeed), or with `folder` a directory,
-    /// links followed; "could not tell" where the file system did not answer. Never raises
-    /// for a path.
+    /// links followed unless the file system is set to take them as themselves (see
+    /// PosixFileSystem::setLinks); "could not tell" where the file system did not answer.
+    /// Never raises for a path.
     virtual Presence presence(const std::string& path, bool folder) = 0;
     /// The attribute value (attr:: bits); raises RuntimeError when it cannot be read.
     virtual int attributes(const std::string& path) = 0;

@@ -37,39 +37,47 @@ bool IsRootPath(const std::string& path) {
 
 Presence PosixFileSystem::presence(const std::string& path, bool folder) {
     if (hasNul(path)) return Presence::absent();
+    if (links_ == Links::AsItself) {
+        // The lookup does not follow a final link, so a link is there, dangling or not,
+        // and is no folder, whatever it points to.
+        struct stat st;
+        if (Uninterrupted([&] { return calls_.stat(base_, path.c_str(), st, AT_SYMLINK_NOFOLLOW); }) != 0)
+            return Presence::failed(errno);
+        return Presence::of(!folder || S_ISDIR(st.st_mode));
+    }
     if (folder) {
         // "PATH/" resolves only to a folder (links followed), so the lookup alone answers,
         // without reading and copying the attributes; "" and a path at the length limit
         // are asked as they are.
         if (!path.empty() && path.size() + 1 < PATH_MAX) {
             const std::string withSlash = path.back() == '/' ? path : path + '/';
-            if (Uninterrupted([&] { return calls_.access(AT_FDCWD, withSlash.c_str()); }) == 0)
+            if (Uninterrupted([&] { return calls_.access(base_, withSlash.c_str()); }) == 0)
                 return Presence::present();
             return Presence::failed(errno);
         }
         struct stat st;
-        if (Uninterrupted([&] { return calls_.stat(AT_FDCWD, path.c_str(), st, 0); }) != 0)
+        if (Uninterrupted([&] { return calls_.stat(base_, path.c_str(), st, 0); }) != 0)
             return Presence::failed(errno);
         return Presence::of(S_ISDIR(st.st_mode));
     }
     // access(F_OK) succeeds exactly when stat() would (the same lookup, links followed)
     // but leaves out reading and copying the attributes, a tenth of the cost of a check
     // run. The program is never set-user-ID, so real and effective IDs are the same.
-    return Uninterrupted([&] { return calls_.access(AT_FDCWD, path.c_str()); }) == 0 ? Presence::present()
-                                                                                   : Presence::failed(errno);
+    return Uninterrupted([&] { return calls_.access(base_, path.c_str()); }) == 0 ? Presence::present()
+                                                                                : Presence::failed(errno);
 }
 
 int PosixFileSystem::attributes(const std::string& path) {
     if (hasNul(path)) throw systemError(ENOENT);
     struct stat st;
-    if (Uninterrupted([&] { return calls_.stat(AT_FDCWD, path.c_str(), st, 0); }) != 0) throw systemError(errno);
+    if (Uninterrupted([&] { return calls_.stat(base_, path.c_str(), st, 0); }) != 0) throw systemError(errno);
     int value = 0;
     if (!(st.st_mode & S_IWUSR)) value |= attr::ReadOnly;
     if (nameIsHidden(path)) value |= attr::Hidden;
     value |= S_ISDIR(st.st_mode) ? attr::Directory : attr::Archive;
     struct stat lst;
     const std::string name = withoutTrailingSeparators(path);
-    if (Uninterrupted([&] { return calls_.stat(AT_FDCWD, name.c_str(), lst, AT_SYMLINK_NOFOLLOW); }) == 0 &&
+    if (Uninterrupted([&] { return calls_.stat(base_, name.c_str(), lst, AT_SYMLINK_NOFOLLOW); }) == 0 &&
         S_ISLNK(lst.st_mode))
         value |= attr::ReparsePoint;
     return value;
@@ -82,10 +90,19 @@ int PosixFileSystem::attributes(const std::string& path) {
 bool PosixFileSystem::answersOverTheWire(const std::string& path) {
     std::string where = hasNul(path) || path.empty() ? std::string(".") : path;
     if (where.size() >= PATH_MAX) where.resize(PATH_MAX - 1);
+    // A relative path below a base folder is asked through a descriptor opened from it.
+    const auto typeOf = [&](unsigned long& type) {
+        if (base_ == AT_FDCWD || where.front() == '/')
+            return Uninterrupted([&] { return calls_.fileSystemType(-1, where.c_str(), type); });
+        const int fd = Uninterrupted([&] { return calls_.open(base_, where.c_str(), O_PATH); });
+        if (fd < 0) return -1;
+        const int result = Uninterrupted([&] { return calls_.fileSystemType(fd, nullptr, type); });
+        calls_.close(fd);
+        return result;
+    };
     for (std::size_t names = 1;; names *= 2) {
         unsigned long type = 0;
-        if (Uninterrupted([&] { return calls_.fileSystemType(-1, where.c_str(), type); }) == 0)
-            return TypeAnswersOverTheWire(type);
+        if (typeOf(type) == 0) return TypeAnswersOverTheWire(type);
         if (where == "/" || where == ".") return false;
         for (std::size_t cut = 0; cut < names && where != "/" && where != "."; ++cut) {
             while (where.size() > 1 && where.back() == '/') where.pop_back();

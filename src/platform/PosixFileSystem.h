@@ -5,12 +5,29 @@
 #include "platform/FileSystem.h"
 #include "platform/SystemCalls.h"
 
+#include <fcntl.h>
+
 namespace tally {
 
 class PosixFileSystem : public FileSystem {
 public:
     /// Asks `calls`: the kernel's, or a test's that answers some of them with errors.
     explicit PosixFileSystem(SystemCalls& calls = SystemCalls::real()) : calls_(calls) {}
+
+    /// How the last name of a path is taken where it is a symbolic link.
+    enum class Links {
+        Follow,    ///< as stat() and test -e see it: the link's target answers
+        AsItself,  ///< as lstat(), find -P and test -L see it: the link itself is there, and
+                   ///< is no folder (a trailing "/" still has the kernel follow it)
+    };
+    /// The presence questions (presence(), testInFolder()) take a final link as `links` says.
+    void setLinks(Links links) { links_ = links; }
+    /// Relative paths of every question but openForReading() and replaceFile() are asked
+    /// relative to the folder open as `folder` (which stays the caller's, open while this
+    /// is used) instead of the current folder; AT_FDCWD restores that.
+    void setBase(int folder) { base_ = folder; }
+    int base() const { return base_; }
+    Links links() const { return links_; }
 
     Presence presence(const std::string& path, bool folder) override;
     int attributes(const std::string& path) override;
@@ -45,6 +62,8 @@ protected:
 
 private:
     SystemCalls& calls_;
+    int base_ = AT_FDCWD;
+    Links links_ = Links::Follow;
 };
 
 }  // namespace tally

@@ -155,7 +155,7 @@ FolderListing PosixFileSystem::listFolder(const ListingRequest& request) {
     SystemCalls& calls = systemCalls();
     const bool relative = request.parent && request.parent->isOpen() && !hasNul(request.name);
     if (!relative && hasNul(request.path)) throw systemError(ENOENT);
-    const int at = relative ? request.parent->fd() : AT_FDCWD;
+    const int at = relative ? request.parent->fd() : base();
     // A descent opens the very entry the listing found: "name/" would follow a link.
     const std::string name = relative ? request.name
                                       : request.descent ? withoutTrailingSeparators(request.path) : request.path;

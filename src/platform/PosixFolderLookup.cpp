@@ -26,11 +26,11 @@ struct KeptFolder {
 // whole, so the kernel counts its links as it does for the whole path. Only the text is
 // cut at its "/"; the kernel resolves every name, ".." included. Only "not there" is kept
 // as a failure: a file system that did not answer is asked again.
-KeptFolder OpenKeptFolder(SystemCalls& calls, const std::string& folder, OpenFolders& kept) {
+KeptFolder OpenKeptFolder(SystemCalls& calls, int base, const std::string& folder, OpenFolders& kept) {
     if (folder.size() >= PATH_MAX) return {nullptr, ENAMETOOLONG};
     if (OpenFolders::Entry known; kept.find(folder, known)) return {known.open, known.failure};
     // The nearest folder up the text that is kept. "" stands for "/" in an absolute path,
-    // and a relative path starts from the current folder.
+    // and a relative path starts from `base` (the current folder, or the one set).
     const bool absolute = folder.empty() || folder.front() == '/';
     std::shared_ptr<FolderHandle> from;
     std::size_t done = 0;  // the text up to here is `from`
@@ -91,7 +91,7 @@ KeptFolder OpenKeptFolder(SystemCalls& calls, const std::string& folder, OpenFol
         std::size_t end = folder.find('/', begin);
         if (end == std::string::npos) end = folder.size();
         const std::string name = folder.substr(begin, end - begin);
-        const int at = from ? from->fd() : AT_FDCWD;
+        const int at = from ? from->fd() : base;
         if (const int failure = step(std::string_view(folder).substr(0, end), [&] {
                 return Uninterrupted([&] { return calls.openFolderNoLinks(at, name.c_str()); });
             }))
@@ -106,7 +106,7 @@ KeptFolder OpenKeptFolder(SystemCalls& calls, const std::string& folder, OpenFol
 void PosixFileSystem::testInFolder(bool folders, const std::string& folder, const std::string* paths,
                                    std::size_t count, Presence* answers, OpenFolders& kept) {
     const bool hasNul = folder.find('\0') != std::string::npos;
-    const KeptFolder at = hasNul ? KeptFolder{nullptr, ENOENT} : OpenKeptFolder(systemCalls(), folder, kept);
+    const KeptFolder at = hasNul ? KeptFolder{nullptr, ENOENT} : OpenKeptFolder(systemCalls(), base(), folder, kept);
     if (!at.open) {
         // Only a folder that is not there answers for the paths in it; anything else (a
         // link on the way, a file system that did not answer, no descriptors left) leaves
@@ -132,6 +132,13 @@ void PosixFileSystem::testInFolder(bool folders, const std::string& folder, cons
         // a folder is asked with one, so that the lookup alone answers (no attributes
         // read: on a share, one round trip instead of two).
         const char* name = path.c_str() + folder.size() + 1;
+        if (links() == Links::AsItself) {
+            struct stat st;
+            answers[k] = Uninterrupted([&] { return systemCalls().stat(at.open->fd(), name, st, AT_SYMLINK_NOFOLLOW); }) != 0
+                             ? Presence::failed(errno)
+                             : Presence::of(!folders || S_ISDIR(st.st_mode));
+            continue;
+        }
         if (folders && path.back() != '/') {
             withSlash.assign(name).push_back('/');
             name = withSlash.c_str();
@@ -145,7 +152,7 @@ int PosixFileSystem::confirmAnswers(OpenFolders& kept) {
     OpenFolders::Witness witness;
     if (!kept.witness(witness)) return 0;
     struct stat st;
-    if (Uninterrupted([&] { return systemCalls().stat(AT_FDCWD, witness.path.c_str(), st, 0); }) != 0)
+    if (Uninterrupted([&] { return systemCalls().stat(base(), witness.path.c_str(), st, 0); }) != 0)
         return Presence::IsAnswerAboutName(errno) ? ENOTCONN : errno;
     if (static_cast<unsigned long long>(st.st_dev) != witness.device ||
         static_cast<unsigned long long>(st.st_ino) != witness.inode)

@@ -73,6 +73,28 @@ TEST(BatchOptions, ReadsFormatJobsAndVerbosity) {
     }
 }
 
+TEST(BatchOptions, ReadsWherePathsAreLookedUp) {
+    const struct {
+        Args args;
+        std::optional<std::string> base;
+        bool noDereference;
+        Steps intake;
+    } cases[] = {
+        {{"a"}, {}, false, {{IntakeKind::Path, "a"}}},
+        {{"-C", "dir", "a"}, "dir", false, {{IntakeKind::Path, "a"}}},
+        {{"--base=../m u", "-P"}, "../m u", true, {}},
+        {{"-PCdir", "--no-deref", "-P"}, "dir", true, {}},
+        {{"--ba", "-", "--", "-P"}, "-", false, {{IntakeKind::Path, "-P"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const BatchOptions options = ParseBatchOptions(c.args);
+        EXPECT_EQ(options.base, c.base);
+        EXPECT_EQ(options.noDereference, c.noDereference);
+        EXPECT_EQ(options.intake, c.intake);
+    }
+}
+
 TEST(BatchOptions, HelpAndVersionWinOverWhatFollows) {
     EXPECT_TRUE(ParseBatchOptions({"--help"}).help);
     EXPECT_TRUE(ParseBatchOptions({"-h"}).help);
@@ -97,6 +119,9 @@ TEST(BatchOptions, RefusesWhatItCannotCarryOut) {
         {{"--drop="}, "option '--drop' requires a non-empty argument"},
         {{"--add-folder", ""}, "option '--add-folder' requires a non-empty argument"},
         {{"--exist", "a", "--exist", "b"}, "option '--exist' given more than once"},
+        {{"-C", "a", "--base=a"}, "option '--base' given more than once"},
+        {{"--base="}, "option '--base' requires a non-empty argument"},
+        {{"-C"}, ""},
         {{"--exist", "-", "--missing", "-"},
          "only one of '--exist', '--missing' and '--unchecked' can write to standard output"},
         {{"--files", "-", "--folders", "-"},
@@ -127,7 +152,8 @@ TEST(BatchOptions, HelpNamesEveryOption) {
     const std::string help = BatchHelpText();
     for (const char* name :
          {"--files=LIST", "--folders=LIST", "--add-folder=DIR", "--drop=PATH", "--exist=OUT",
-          "--missing=OUT", "--unchecked=OUT", "--lf", "-0, --null", "-j, --jobs=N", "-q, --quiet", "-v, --verbose",
+          "--missing=OUT", "--unchecked=OUT", "--lf", "-0, --null", "-C, --base=DIR",
+          "-P, --no-dereference", "-j, --jobs=N", "-q, --quiet", "-v, --verbose",
           "-h, --help", "--version"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(help.find(name), std::string::npos);

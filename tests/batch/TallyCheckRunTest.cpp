@@ -324,9 +324,12 @@ TEST(TallyCheckRun, WhatTheUserMayNotReadOrWriteIsAFailure) {
               "tally-check: secret.txt: Permission denied\n"
               "tally-check: locked: Permission denied\n"
               "tally-check: locked/: Permission denied\n"
-              "tally-check: ro/e.txt: Permission denied\n3 exist, 1 do not exist\n");
+              "tally-check: locked/inner.txt: Permission denied\n"
+              "tally-check: ro/e.txt: Permission denied\n"
+              "3 exist, 0 do not exist, 1 could not be checked\n");
     EXPECT_FALSE(std::filesystem::exists(tree.path("ro/e.txt")));
-    EXPECT_EQ(tree.read("out/m.txt"), "locked/inner.txt\r\n");
+    // A path whose lookup was refused could not be checked: it is no "does not exist".
+    EXPECT_EQ(tree.read("out/m.txt"), "");
 }
 
 // The tool runs the window's own commands on the window's own file system, so a tree the
