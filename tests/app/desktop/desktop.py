@@ -189,19 +189,8 @@ class Program:
                     QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         os.chmod(self.home, 0o700)
         base.update(env or {})
-        self.argv, self.env = [program], base
-        self.start()
-
-    def start(self):
-        self.process = subprocess.Popen(self.argv, env=self.env, stdout=subprocess.DEVNULL,
-                                        stderr=open(os.path.join(self.home, "stderr"), "a"))
-
-    def restart(self):
-        """The same program started again, with the same home and settings."""
-        if self.process.poll() is None:
-            self.process.terminate()
-            self.process.wait()
-        self.start()
+        self.process = subprocess.Popen([program], env=base, stdout=subprocess.DEVNULL,
+                                        stderr=open(os.path.join(self.home, "stderr"), "w"))
 
     def stderr(self):
         with open(os.path.join(self.home, "stderr")) as text:
@@ -269,21 +258,6 @@ def accessible_window(pid, timeout=20.0):
         return window if window is not None and window.childCount == 18 else None
 
     return wait_for("the window's accessible tree", find, timeout)
-
-
-def window_of(app, timeout=20.0):
-    """The accessible window of `app`. Qt connects to the accessibility bus once, as the
-    program starts, and on a loaded machine that connection can fail without a word: the
-    window then never appears on the bus. A program that runs but is not there in time is
-    started once more; a second miss fails the test."""
-    try:
-        return accessible_window(app.process.pid, timeout)
-    except AssertionError:
-        if app.process.poll() is not None:
-            raise
-    print("the window was not on the accessibility bus after %g s; starting it again" % timeout)
-    app.restart()
-    return accessible_window(app.process.pid, timeout)
 
 
 def extents(node, screen):

@@ -67,7 +67,7 @@ def check_dialog_with_a_seat(results, program):
             return
         env = {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": os.path.join(runtime, socket)}
         app = desktop.Program(None, program, env)
-        window = desktop.window_of(app)
+        window = desktop.accessible_window(app.process.pid)
         # The compositor's window on the X screen takes the keys where the pointer is.
         screen.xdotool("mousemove", 800, 500)
         press(desktop.control(window, "Add Files To List"))
@@ -137,7 +137,7 @@ def main():
             desktop.skip("weston's headless back end does not start here; see " + log.name)
         env = {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": os.path.join(runtime, socket)}
         app = desktop.Program(None, program, env)
-        window = desktop.window_of(app)
+        window = desktop.accessible_window(app.process.pid)
         press(desktop.control(window, "Load Sample/Example Folders"))
         folders = desktop.control(window, "Folder(s)")
         listed = desktop.wait_for("the sample folders", lambda: desktop.entries(folders))

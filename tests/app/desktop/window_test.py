@@ -31,7 +31,7 @@ def check_screen(results, program, shots, width, height, dpi, default):
     screen = desktop.Screen(width, height, dpi)
     app = desktop.Program(screen, program)
     try:
-        window = desktop.window_of(app)
+        window = desktop.accessible_window(app.process.pid)
         found = desktop.controls(window)
         roles = sorted(role for role, _, _ in found)
         results.check(roles == ["list"] * 4 + ["push button"] * 14, where + "roles " + repr(roles))
@@ -77,7 +77,7 @@ def check_boxes(results, program, shots):
     app = desktop.Program(screen, program)
     folder = tempfile.mkdtemp(prefix="tally-box-")
     try:
-        window = desktop.window_of(app)
+        window = desktop.accessible_window(app.process.pid)
         screen.click(desktop.extents(desktop.control(window, "Load Sample/Example Files"), screen))
         box_inside(results, screen, "the sample question",
                    os.path.join(shots, "sample-question-1600x1000-144dpi.png"))
@@ -102,7 +102,7 @@ def check_keyboard(results, program):
     screen = desktop.Screen(1600, 1000, 96)
     app = desktop.Program(screen, program)
     try:
-        window = desktop.window_of(app)
+        window = desktop.accessible_window(app.process.pid)
         screen.click(desktop.extents(desktop.control(window, "Load Sample/Example Files"), screen))
         box_inside(results, screen, "the sample question")
         files = desktop.control(window, "File(s)")
@@ -158,7 +158,7 @@ def check_under_openbox(results, program, shots):
         try:
             area = screen.work_area()
             try:
-                window = desktop.window_of(app, 40)
+                window = desktop.accessible_window(app.process.pid, 40)
             except AssertionError:
                 screen.shot(os.path.join(shots, "no-accessible-tree.png"))
                 print("the program %s; its windows %r; stderr: %s" % (
