@@ -44,6 +44,9 @@ struct CommandContext {
     /// NUL, else by lines), whatever listFormat says: the window's, whose file type of the
     /// last save must not decide how the next list is read.
     bool listsSayTheirFormat = false;
+    /// A folder a walk may not list is told, as find tells it (tally-check), rather than
+    /// dropped in silence (the window).
+    bool refusalsTold = false;
 };
 
 }  // namespace tally

@@ -32,7 +32,7 @@ void AddFoldersToList(CommandContext& ctx) {
     trap.step(106, [&] { collection.push_back(chosen + "/"); });
     // With -0 every name survives the results, so the name screen keeps none out.
     const bool anyName = ctx.listFormat == ListFormat::NulTerminated;
-    trap.step(108, [&] { GetSubDirectories2016({ctx.fs, ctx.yield, ctx.reporter, anyName}, collection, true); });
+    trap.step(108, [&] { GetSubDirectories2016({ctx.fs, ctx.yield, ctx.reporter, anyName, ctx.refusalsTold}, collection, true); });
     for (std::string& folder : collection) {
         // A tree of a million folders takes a while to list as well.
         ctx.yield.yield();

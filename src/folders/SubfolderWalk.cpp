@@ -347,15 +347,15 @@ private:
         return (value != 22 && value != 1046) || IsRootPath(path);
     }
 
-    // Called while the failure is being handled. A folder refused or gone is dropped in
-    // silence; any other failure (a share that stopped answering, a read error) keeps the
-    // folder and is reported with its path, so that a part of the tree left out is never
-    // taken for a part that is not there.
+    // Called while the failure is being handled. A folder refused or gone is dropped, in
+    // silence unless refusals are told; any other failure (a share that stopped answering,
+    // a read error) keeps the folder and is reported with its path, so that a part of the
+    // tree left out is never taken for a part that is not there.
     void applyDropRule(FirstEqual& firstEqual, const std::string& path, int label) {
         const int number = CurrentErrorNumber();
-        if (number == errnum::PermissionDenied || number == errnum::PathNotFound)
-            firstEqual.remove(path);
-        else
+        const bool refused = number == errnum::PermissionDenied;
+        if (refused || number == errnum::PathNotFound) firstEqual.remove(path);
+        if ((refused && with_.refusalsTold) || (!refused && number != errnum::PathNotFound))
             trap_.step(label, [&] { RethrowAbout(path); });
     }
 

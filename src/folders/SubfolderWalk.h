@@ -25,6 +25,8 @@ struct WalkServices {
     /// with -0): the name screen, there for a line format that cannot hold such a name,
     /// leaves nothing out; only a name too long still is.
     bool anyName = false;
+    /// A folder whose listing is refused is reported with its path as well as dropped.
+    bool refusalsTold = false;
 };
 
 /// Appends to `folders` the folders below its entries, breadth-first: first the direct

@@ -49,7 +49,7 @@ void TakeInFolder(CommandContext& ctx, ErrorTrap& trap, const std::string& dropp
     if (!Completes(trap, 106, [&] {
             // With -0 every name survives the results, so the name screen keeps none out.
             const bool anyName = ctx.listFormat == ListFormat::NulTerminated;
-            walked = WalkFoldersWithFiles({ctx.fs, ctx.yield, ctx.reporter, anyName}, given, true, kSkippedAttributes);
+            walked = WalkFoldersWithFiles({ctx.fs, ctx.yield, ctx.reporter, anyName, ctx.refusalsTold}, given, true, kSkippedAttributes);
         }))
         return;
     for (WalkedFolder& entry : walked) {

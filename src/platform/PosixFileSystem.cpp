@@ -1,6 +1,7 @@
 #include "platform/PosixFileSystem.h"
 
 #include "platform/FdFiles.h"
+#include "platform/PathText.h"
 #include "platform/PosixVolume.h"
 #include "platform/RuntimeError.h"
 
@@ -12,18 +13,8 @@
 namespace tally {
 namespace {
 
-bool hasNul(const std::string& path) { return path.find('\0') != std::string::npos; }
-
-// A name looked up without following a link is the path without its trailing separators:
-// "link/" follows the link.
-std::string withoutTrailingSeparators(const std::string& path) {
-    std::size_t end = path.size();
-    while (end > 1 && path[end - 1] == '/') --end;
-    return path.substr(0, end);
-}
-
 bool nameIsHidden(const std::string& path) {
-    const std::string trimmed = withoutTrailingSeparators(path);
+    const std::string trimmed = WithoutTrailingSeparators(path);
     const std::size_t slash = trimmed.rfind('/');
     const std::string name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
     return name.size() > 1 && name[0] == '.' && name != "..";
@@ -36,7 +27,7 @@ bool IsRootPath(const std::string& path) {
 }
 
 Presence PosixFileSystem::presence(const std::string& path, bool folder) {
-    if (hasNul(path)) return Presence::absent();
+    if (HasNul(path)) return Presence::absent();
     if (links_ == Links::AsItself) {
         // The lookup does not follow a final link, so a link is there, dangling or not,
         // and is no folder, whatever it points to.
@@ -68,7 +59,7 @@ Presence PosixFileSystem::presence(const std::string& path, bool folder) {
 }
 
 int PosixFileSystem::attributes(const std::string& path) {
-    if (hasNul(path)) throw systemError(ENOENT);
+    if (HasNul(path)) throw systemError(ENOENT);
     struct stat st;
     if (Uninterrupted([&] { return calls_.stat(base_, path.c_str(), st, 0); }) != 0) throw systemError(errno);
     int value = 0;
@@ -76,7 +67,7 @@ int PosixFileSystem::attributes(const std::string& path) {
     if (nameIsHidden(path)) value |= attr::Hidden;
     value |= S_ISDIR(st.st_mode) ? attr::Directory : attr::Archive;
     struct stat lst;
-    const std::string name = withoutTrailingSeparators(path);
+    const std::string name = WithoutTrailingSeparators(path);
     if (Uninterrupted([&] { return calls_.stat(base_, name.c_str(), lst, AT_SYMLINK_NOFOLLOW); }) == 0 &&
         S_ISLNK(lst.st_mode))
         value |= attr::ReparsePoint;
@@ -88,7 +79,7 @@ int PosixFileSystem::attributes(const std::string& path) {
 // kernel resolves. Each step up cuts twice as many names as the one before, so a path of
 // thousands of names below a missing folder costs a few lookups, not one per name.
 bool PosixFileSystem::answersOverTheWire(const std::string& path) {
-    std::string where = hasNul(path) || path.empty() ? std::string(".") : path;
+    std::string where = HasNul(path) || path.empty() ? std::string(".") : path;
     if (where.size() >= PATH_MAX) where.resize(PATH_MAX - 1);
     // A relative path below a base folder is asked through a descriptor opened from it.
     const auto typeOf = [&](unsigned long& type) {
@@ -119,7 +110,7 @@ unsigned PosixFileSystem::questionsInFlight(const std::string& path) {
 }
 
 std::unique_ptr<InputFile> PosixFileSystem::openForReading(const std::string& path) {
-    if (hasNul(path)) throw systemError(ENOENT);
+    if (HasNul(path)) throw systemError(ENOENT);
     // O_NONBLOCK so that a FIFO without a writer cannot hang the window at open.
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) throw systemError(errno);

@@ -4,6 +4,7 @@
 
 #include "platform/DescriptorBudget.h"
 #include "platform/FolderHandle.h"
+#include "platform/PathText.h"
 #include "platform/PosixVolume.h"
 #include "platform/RuntimeError.h"
 
@@ -15,14 +16,6 @@
 
 namespace tally {
 namespace {
-
-bool hasNul(const std::string& text) { return text.find('\0') != std::string::npos; }
-
-std::string withoutTrailingSeparators(const std::string& path) {
-    std::size_t end = path.size();
-    while (end > 1 && path[end - 1] == '/') --end;
-    return path.substr(0, end);
-}
 
 bool nameIsHidden(const std::string& name) { return name.size() > 1 && name[0] == '.' && name != ".."; }
 
@@ -153,12 +146,12 @@ void ProbeFiles(SystemCalls& calls, int fd, std::size_t baseSize, int skipAttrib
 
 FolderListing PosixFileSystem::listFolder(const ListingRequest& request) {
     SystemCalls& calls = systemCalls();
-    const bool relative = request.parent && request.parent->isOpen() && !hasNul(request.name);
-    if (!relative && hasNul(request.path)) throw systemError(ENOENT);
+    const bool relative = request.parent && request.parent->isOpen() && !HasNul(request.name);
+    if (!relative && HasNul(request.path)) throw systemError(ENOENT);
     const int at = relative ? request.parent->fd() : base();
     // A descent opens the very entry the listing found: "name/" would follow a link.
     const std::string name = relative ? request.name
-                                      : request.descent ? withoutTrailingSeparators(request.path) : request.path;
+                                      : request.descent ? WithoutTrailingSeparators(request.path) : request.path;
     // O_NONBLOCK, as opendir() has it, in case the path has become a FIFO since it was
     // asked about.
     const int flags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | (request.descent ? O_NOFOLLOW : 0);

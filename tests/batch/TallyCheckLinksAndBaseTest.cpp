@@ -143,6 +143,13 @@ TEST(TallyCheckLinksAndBase, APathTheSystemRefusesToLookUpCouldNotBeChecked) {
         EXPECT_EQ(outcome.err, c.err);
         EXPECT_EQ(tree.read("out/unchecked.txt"), c.unchecked);
     }
+    // A folder the walk may not list is told as find tells it, and the walk goes on.
+    for (const char* walk : {"--add-folder", "--drop"}) {
+        SCOPED_TRACE(walk);
+        const auto outcome = RunTallyCheck({"--lf", walk, ".", "--missing=-"}, tree.root(), "", "", true);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.err.rfind("tally-check: ./closed/: Permission denied\n", 0), 0u) << outcome.err;
+    }
 }
 
 }  // namespace
