@@ -18,6 +18,7 @@ namespace {
 // Hidden + archive and nothing else: a plain dot-file.
 constexpr int kSkippedAttributes = attr::Hidden | attr::Archive;
 constexpr const char* kHiddenFile = "a hidden file, which a drop does not take";
+constexpr const char* kTildeName = "a name beginning with \"~\", which a drop does not take";
 
 // Runs one step under the trap; false when it failed and was reported, so that the rest of
 // the dropped path is left out.
@@ -62,7 +63,7 @@ void TakeInFolder(CommandContext& ctx, ErrorTrap& trap, const std::string& dropp
         const std::string folder = entry.path.substr(0, entry.path.size() - 1);
         std::vector<std::string> found;
         std::vector<UnansweredName> unanswered;
-        std::vector<std::string> skipped, tooLong;
+        std::vector<std::string> tilde, skipped, tooLong;
         if (!Completes(trap, 110, [&] {
                 // Names hold no "/", so normalising the folder's part once normalises every
                 // path joined to it.
@@ -72,8 +73,12 @@ void TakeInFolder(CommandContext& ctx, ErrorTrap& trap, const std::string& dropp
                                                                    std::move(entry.skippedFiles),
                                                                    std::move(entry.tooLongFiles)}
                                                      : FilesOfFolder(ctx.fs, folder, kSkippedAttributes);
-                    for (const std::string& name : files.names)
-                        if (name[0] != '~') found.push_back(prefix + name);
+                    for (const std::string& name : files.names) {
+                        if (name[0] == '~')
+                            tilde.push_back(name);
+                        else
+                            found.push_back(prefix + name);
+                    }
                     unanswered = std::move(files.unanswered);
                     skipped = std::move(files.skipped);
                     tooLong = std::move(files.tooLong);
@@ -85,18 +90,23 @@ void TakeInFolder(CommandContext& ctx, ErrorTrap& trap, const std::string& dropp
         // A file the probe could not tell about is reported by its own path, not added;
         // the rest of its folder is.
         for (const UnansweredName& name : unanswered) {
-            if (name.name[0] == '~') continue;
+            if (name.name[0] == '~') {
+                tilde.push_back(name.name);
+                continue;
+            }
             const std::string path = folder + "/" + name.name;
             trap.step(110, [&] { throw systemError(name.error, path); });
         }
-        // What the drop's rules leave out is told, not failed. A name beginning with "~" (an
-        // editor's or the window's own temporary file) goes unsaid, whatever else it is.
+        // What the drop's rules leave out is told, not failed; a name beginning with "~" (an
+        // editor's or the window's own temporary file) by that rule, whatever else it is.
+        for (const std::string& name : tilde)
+            ctx.reporter.leftOut(folder + "/" + name, kTildeName, tags::ListView1OLEDragDrop, 110);
         for (const std::string& name : skipped)
             ctx.reporter.leftOut(folder + "/" + name, kHiddenFile, tags::ListView1OLEDragDrop, 110);
         for (const std::string& name : tooLong)
-            if (name[0] != '~')
-                ctx.reporter.leftOut(folder + "/" + name, "its path is longer than the system allows",
-                                     tags::ListView1OLEDragDrop, 110);
+            ctx.reporter.leftOut(folder + "/" + name,
+                                 name[0] == '~' ? kTildeName : "its path is longer than the system allows",
+                                 tags::ListView1OLEDragDrop, 110);
         std::vector<std::string>().swap(entry.files);  // done with; a big tree holds many
         if (!found.empty()) trap.step(112, [&] { ctx.files.appendMany(std::move(found)); });
     }

@@ -156,8 +156,9 @@ const Case kCases[] = {
      "dir/\r\ndir/sub/\r\n", {}},
     {"a dropped folder gives its files, but no ~ names and no hidden files, which are told",
      {"--drop", "dir", "--exist", "-"}, "", 0,
+     "tally-check: dir/~tmp.txt: left out: a name beginning with \"~\", which a drop does not take\n"
      "tally-check: dir/sub/.hidden: left out: a hidden file, which a drop does not take\n"
-     "2 exist, 0 do not exist, 1 left out\n",
+     "2 exist, 0 do not exist, 2 left out\n",
      "dir/c.txt\r\ndir/sub/d.txt\r\n", {}},
     {"drops and lists are taken in in command-line order",
      {"--drop", "a.txt", "--files", "lists/present.txt", "--drop", "b c.txt", "--add-folder",
@@ -297,7 +298,8 @@ TEST(TallyCheckRun, ADeviceAsOutputIsWrittenNotReplaced) {
 
 // What the user may not read is a failure of that option alone, a folder given to be
 // walked or dropped that cannot be listed too; a folder the walk finds and may not enter is
-// left out quietly, as in the window; an output the user may not write fails alone.
+// left out and told, as find tells it, by each walk; an output the user may not write fails
+// alone.
 TEST(TallyCheckRun, WhatTheUserMayNotReadOrWriteIsAFailure) {
     TempTree tree;
     tree.file("a.txt", "a");
@@ -322,6 +324,8 @@ TEST(TallyCheckRun, WhatTheUserMayNotReadOrWriteIsAFailure) {
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.err,
               "tally-check: secret.txt: Permission denied\n"
+              "tally-check: walk/locked/: Permission denied\n"
+              "tally-check: walk/locked/: Permission denied\n"
               "tally-check: locked: Permission denied\n"
               "tally-check: locked/: Permission denied\n"
               "tally-check: locked/inner.txt: Permission denied\n"
@@ -333,7 +337,8 @@ TEST(TallyCheckRun, WhatTheUserMayNotReadOrWriteIsAFailure) {
 }
 
 // The tool runs the window's own commands on the window's own file system, so a tree the
-// user may only partly enter gives the same lists and the same (no) reports in both: here
+// user may only partly enter gives the same lists in both; the tool tells each folder it
+// may not list, as find does, where the window leaves it out in silence: here
 // a folder that can be listed but not searched, whose one subfolder is the first and only
 // folder of its level, and a folder that cannot be listed at all.
 TEST(TallyCheckRun, APartlyClosedTreeGivesWhatTheWindowGives) {
@@ -371,8 +376,10 @@ TEST(TallyCheckRun, APartlyClosedTreeGivesWhatTheWindowGives) {
     const auto tool = RunTallyCheck({"--add-folder", "walk", "--drop", "walk", "--exist",
                                      "out/e.txt", "--missing", "out/m.txt"},
                                     tree.root(), "", "", true);
-    EXPECT_EQ(tool.status, 0);
-    EXPECT_EQ(tool.err, "4 exist, 0 do not exist\n");
+    EXPECT_EQ(tool.status, 2);
+    const std::string refused = "tally-check: walk/locked/: Permission denied\n"
+                                "tally-check: walk/a/deep/: Permission denied\n";
+    EXPECT_EQ(tool.err, refused + refused + "4 exist, 0 do not exist\n");
     EXPECT_EQ(*window, "message: Done.\n" + tree.read("out/e.txt") + "--\n" +
                            tree.read("out/m.txt") + "--\n");
     // The walk kept the folders it could list and the one file it could reach.
