@@ -22,19 +22,9 @@ void MessageBoxErrorReporter::report(const std::string& description, const std::
 
 void MessageBoxErrorReporter::leftOut(const std::string& path, const std::string& reason,
                                       const std::string& tag, int label) {
-    if (!commands_.empty()) {
-        commands_.back().add(path, reason, tag, label);
-        return;
-    }
     LeftOutTally one;
     one.add(path, reason, tag, label);
     one.tell(*this);
-}
-
-MessageBoxErrorReporter::Command::~Command() {
-    LeftOutTally tally = std::move(reporter_.commands_.back());
-    reporter_.commands_.pop_back();
-    tally.tell(reporter_);
 }
 
 void LeftOutTally::add(const std::string& path, const std::string& reason, const std::string& tag, int label) {

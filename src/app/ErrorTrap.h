@@ -53,26 +53,13 @@ class MessageBoxErrorReporter : public ErrorReporter {
 public:
     explicit MessageBoxErrorReporter(MessageBox& messages) : messages_(messages) {}
     void report(const std::string& description, const std::string& tag, int label) override;
-    /// Gathered while a command runs, and shown as one report when it ends; outside
-    /// every command, shown at once.
+    /// Shown at once, as a report of one path left out; a command's are gathered by the
+    /// FoldingErrorReporter in front of this one.
     void leftOut(const std::string& path, const std::string& reason, const std::string& tag,
                  int label) override;
 
-    /// One command, from its start to its end, in the window's handler that runs it.
-    class Command {
-    public:
-        explicit Command(MessageBoxErrorReporter& reporter) : reporter_(reporter) { reporter.commands_.emplace_back(); }
-        ~Command();
-        Command(const Command&) = delete;
-        Command& operator=(const Command&) = delete;
-
-    private:
-        MessageBoxErrorReporter& reporter_;
-    };
-
 private:
     MessageBox& messages_;
-    std::vector<LeftOutTally> commands_;
 };
 
 /// One per call of a trapped procedure. A failure anywhere inside a step, however deep in

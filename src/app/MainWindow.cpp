@@ -237,9 +237,8 @@ void MainWindow::runCommand(const std::function<void(CommandContext&)>& command,
     listFileDialog_.offer(types);
     ++runningCommands_;
     {
-        // What the command's rules left out is told once, when it ends.
-        const MessageBoxErrorReporter::Command leftOutTold(boxReporter_);
-        const FoldingErrorReporter::Command fold(reporter_);
+        // Its failures folded and what its rules left out told once, when it ends.
+        const FoldingErrorReporter::Command reports(reporter_);
         command(*context_);
     }
     --runningCommands_;

@@ -52,7 +52,7 @@ std::string FoldedDescription(const ReasonFold::Folded& folded, bool aboutPaths)
 }
 
 void FoldingErrorReporter::report(const std::string& description, const std::string& tag, int label) {
-    if (folds_.empty()) {
+    if (commands_.empty()) {
         shown_.report(description, tag, label);
         return;
     }
@@ -60,19 +60,32 @@ void FoldingErrorReporter::report(const std::string& description, const std::str
     // key of the latter is their whole description, which holds no path.
     const RuntimeError* about = AboutOnePath();
     const std::string key = about ? "\x01" + about->reason() : description;
-    if (folds_.back().show(key, about ? about->path() : description, tag, label))
+    if (commands_.back().fold.show(key, about ? about->path() : description, tag, label))
         shown_.report(description, tag, label);
 }
 
+void FoldingErrorReporter::leftOut(const std::string& path, const std::string& reason,
+                                   const std::string& tag, int label) {
+    if (!commands_.empty()) {
+        commands_.back().leftOut.add(path, reason, tag, label);
+        return;
+    }
+    LeftOutTally one;
+    one.add(path, reason, tag, label);
+    one.tell(shown_);
+}
+
 FoldingErrorReporter::Command::~Command() {
-    std::vector<ReasonFold::Folded> folded = reporter_.folds_.back().take();
-    reporter_.folds_.pop_back();
+    CommandReports ended = std::move(reporter_.commands_.back());
+    reporter_.commands_.pop_back();
+    std::vector<ReasonFold::Folded> folded = ended.fold.take();
     // Straight to the reporter that shows them: a summary is never folded away itself.
     for (ReasonFold::Folded& one : folded) {
         const bool aboutPaths = !one.reason.empty() && one.reason[0] == '\x01';
         if (aboutPaths) one.reason.erase(0, 1);
         reporter_.shown_.report(FoldedDescription(one, aboutPaths), one.tag, one.label);
     }
+    ended.leftOut.tell(reporter_.shown_);
 }
 
 }  // namespace tally

@@ -44,24 +44,22 @@ private:
 /// The window's reporter: the reports of one command go on to `shown` folded by their
 /// reason (a failure about one path by the system's reason, any other by its whole
 /// description); when the command ends, one report for each reason that was folded says
-/// how many more there were and names the first of them. Commands nest (one may start
-/// while another yields): each has its own fold. Outside every command reports go on
-/// as they come.
+/// how many more there were and names the first of them, and one more tells what the
+/// command's rules left out (LeftOutTally). Commands nest (one may start while another
+/// yields): each has its own. Outside every command reports go on as they come.
 class FoldingErrorReporter : public ErrorReporter {
 public:
     explicit FoldingErrorReporter(ErrorReporter& shown) : shown_(shown) {}
     void report(const std::string& description, const std::string& tag, int label) override;
-    /// What a rule left out is no failure: it goes to the reporter behind, which tells it
-    /// once per command.
+    /// What a rule left out is no failure: counted while a command runs and told once
+    /// when it ends; outside every command, told at once.
     void leftOut(const std::string& path, const std::string& reason, const std::string& tag,
-                 int label) override {
-        shown_.leftOut(path, reason, tag, label);
-    }
+                 int label) override;
 
-    /// One command's fold, from its start to its end.
+    /// One command's reports, from its start to its end.
     class Command {
     public:
-        explicit Command(FoldingErrorReporter& reporter) : reporter_(reporter) { reporter.folds_.emplace_back(); }
+        explicit Command(FoldingErrorReporter& reporter) : reporter_(reporter) { reporter.commands_.emplace_back(); }
         ~Command();
         Command(const Command&) = delete;
         Command& operator=(const Command&) = delete;
@@ -71,8 +69,12 @@ public:
     };
 
 private:
+    struct CommandReports {
+        ReasonFold fold;
+        LeftOutTally leftOut;
+    };
     ErrorReporter& shown_;
-    std::vector<ReasonFold> folds_;
+    std::vector<CommandReports> commands_;
 };
 
 /// The description of the one report that stands for `folded`: "N more paths: REASON:

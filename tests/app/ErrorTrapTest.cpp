@@ -1,5 +1,6 @@
 #include "app/ErrorTrap.h"
 #include "app/Product.h"
+#include "app/ReportFold.h"
 #include "platform/RuntimeError.h"
 #include "support/Fakes.h"
 
@@ -93,13 +94,14 @@ TEST(ErrorTrap, OutOfMemoryIsReportedNotFatal) {
 
 TEST(ErrorTrap, WhatACommandLeftOutIsToldOnceWhenItEndsEachNestedCommandItsOwn) {
     FakeMessageBox messages;
-    MessageBoxErrorReporter reporter(messages);
+    MessageBoxErrorReporter boxes(messages);
+    FoldingErrorReporter reporter(boxes);
     {
-        const MessageBoxErrorReporter::Command outer(reporter);
+        const FoldingErrorReporter::Command outer(reporter);
         reporter.leftOut("/a/x\n/", "its name holds a control character", "tag ", 120);
         {
             // A command that starts while the first yields tells its own.
-            const MessageBoxErrorReporter::Command inner(reporter);
+            const FoldingErrorReporter::Command inner(reporter);
             reporter.leftOut("/b/?/", "its name holds \"?\"", "inner ", 120);
         }
         ASSERT_EQ(messages.shown.size(), 1u);

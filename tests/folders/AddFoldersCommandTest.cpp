@@ -151,7 +151,7 @@ TEST(AddFoldersToList, TheFoldersTheWalkLeavesOutAreToldInOneReportWhenTheComman
         TestDesk desk;
         desk.folderBrowser.answer = top;
         {
-            const MessageBoxErrorReporter::Command command(desk.reporter);
+            const FoldingErrorReporter::Command command(desk.reporter);
             if (c.drop) TakeInDrop(desk.ctx, {top});
             else AddFoldersToList(desk.ctx);
             EXPECT_TRUE(desk.messages.shown.empty());  // nothing while the command runs
@@ -170,7 +170,7 @@ TEST(AddFoldersToList, TheFoldersTheWalkLeavesOutAreToldInOneReportWhenTheComman
         desk.messages.shown.clear();
         desk.folderBrowser.answer = top + "/plain";
         {
-            const MessageBoxErrorReporter::Command command(desk.reporter);
+            const FoldingErrorReporter::Command command(desk.reporter);
             AddFoldersToList(desk.ctx);
         }
         EXPECT_TRUE(desk.messages.shown.empty());
