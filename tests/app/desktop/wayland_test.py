@@ -27,16 +27,8 @@ def press(node):
     action.doAction(names.index("Press"))
 
 
-def below(node):
-    """The node and everything below it."""
-    found = [node]
-    for k in range(node.childCount):
-        found += below(node.getChildAtIndex(k))
-    return found
-
-
 def texts(node):
-    return [n.name for n in below(node)]
+    return [n.name for n in desktop.below(node)]
 
 
 def check_dialog_with_a_seat(results, program):
@@ -71,25 +63,8 @@ def check_dialog_with_a_seat(results, program):
         # The compositor's window on the X screen takes the keys where the pointer is.
         screen.xdotool("mousemove", 800, 500)
         press(desktop.control(window, "Add Files To List"))
-        dialog = desktop.wait_for("the file dialog", lambda: next(
-            (t for t in desktop.top_levels(app.process.pid) if t.name.startswith("Add File(s)")), None))
-
-        def name_field():
-            import pyatspi
-            try:
-                return next((n for n in below(dialog) if n.getRoleName() == "text"
-                             and n.getState().contains(pyatspi.STATE_FOCUSED)), None)
-            except Exception:  # the dialog's children change while it fills its views
-                return None
-
-        # Typed once the dialog has the keyboard, and sent once the name is all there.
-        field = desktop.wait_for("the dialog's name field focused", name_field)
-        screen.type(chosen.name)
-        try:
-            desktop.wait_for("the typed name", lambda: field.queryText().getText(0, -1) == chosen.name)
-        except AssertionError:
-            results.check(False, "the dialog's name field holds %r" % field.queryText().getText(0, -1))
-        screen.key("Return")
+        desktop.type_into_dialog(screen, app.process.pid,
+                                 "Add File(s) - Hold Ctrl or Shift to select multiple files", chosen.name)
         files = desktop.control(window, "File(s)")
         try:
             added = desktop.wait_for("the chosen file", lambda: desktop.entries(files), 10)
@@ -153,7 +128,7 @@ def main():
         missing = desktop.entries(desktop.control(window, "Results - These do not exist:"))
         results.check(sorted(exist + missing) == sorted(listed),
                       "checked %r into %r and %r" % (listed, exist, missing))
-        press([n for n in below(done) if n.getRoleName() == "push button"][0])
+        press([n for n in desktop.below(done) if n.getRoleName() == "push button"][0])
         desktop.wait_for("the message closed", lambda: box() is None)
         results.check(app.process.poll() is None, "the window is still running")
         stderr = app.stderr()
