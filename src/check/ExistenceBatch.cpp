@@ -28,11 +28,18 @@ std::size_t FolderEnd(const std::string& path) {
 void ExistenceBatch::finish() {
     spread_.finish();
     Presence* const answers = std::exchange(answers_, nullptr);
-    if (!answers || std::none_of(answers, answers + count_, [](const Presence& a) { return a.isKnown() && !a.isPresent(); }))
-        return;
-    if (const int error = fs_.confirmAnswers(kept_))
-        for (std::size_t k = 0; k < count_; ++k)
-            if (answers[k].isKnown() && !answers[k].isPresent()) answers[k] = Presence::failed(error);
+    if (!answers || !fs_.knowsShares()) return;
+    // The shares the block's "no"s came from, each asked once; a local "no" costs the
+    // look at its text only.
+    std::vector<std::pair<std::size_t, int>> asked;  // share, and what confirming it said
+    for (std::size_t k = 0; k < count_; ++k) {
+        if (!answers[k].isKnown() || answers[k].isPresent()) continue;
+        const std::size_t share = fs_.shareOf(paths_[k]);
+        if (!share) continue;
+        auto it = std::find_if(asked.begin(), asked.end(), [&](const auto& s) { return s.first == share; });
+        if (it == asked.end()) it = asked.insert(asked.end(), {share, fs_.confirmShare(share)});
+        if (it->second) answers[k] = Presence::failed(it->second);
+    }
 }
 
 void ExistenceBatch::start(ExistenceTest test, const std::vector<std::string>& paths,
@@ -55,6 +62,9 @@ void ExistenceBatch::start(ExistenceTest test, const std::vector<std::string>& p
     const std::string* p = paths.data();
     Presence* a = answers.data();
     const bool refusedIsUnknown = refusals_ == Refusals::CouldNotTell;
+    answers_ = a;
+    paths_ = p;
+    count_ = paths.size();
     auto each = std::function<void(std::size_t)>([this, p, a, folders, refusedIsUnknown](std::size_t k) {
         const Presence answer = PresenceOf(fs_, p[k], folders);
         a[k] = refusedIsUnknown ? answer.asUnknownIfRefused() : answer;
@@ -69,8 +79,6 @@ void ExistenceBatch::start(ExistenceTest test, const std::vector<std::string>& p
     }
     kept_.clear();
     runs_.clear();
-    answers_ = a;
-    count_ = paths.size();
     for (std::size_t k = 0; k < paths.size();) {
         const std::size_t slash = FolderEnd(paths[k]);
         std::size_t end = k + 1;

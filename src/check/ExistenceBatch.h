@@ -60,9 +60,10 @@ public:
     /// after another would.
     void start(ExistenceTest test, const std::vector<std::string>& paths,
                std::vector<Presence>& answers, std::vector<std::exception_ptr>& failures);
-    /// On a share, a batch with "no" answers is confirmed before it is final: the share
-    /// is asked once whether a folder that answered during the batch still answers as
-    /// the same folder; if it does not, every "no" of the batch becomes "could not tell".
+    /// A batch with "no" answers from a share is confirmed before it is final: each share
+    /// they came from is asked once whether its witness still answers as the same folder
+    /// (FileSystem::confirmShare); where it does not, every "no" of the batch from that
+    /// share becomes "could not tell". Nothing is asked where no share was seen.
     void finish();
     /// Stops the batch under way: what no thread has begun is not asked, and this returns
     /// once the questions under way are done, so that the paths and answers may go.
@@ -70,8 +71,7 @@ public:
         spread_.cancel();
         answers_ = nullptr;
     }
-    /// Closes the folders the last batch kept open; the folder that witnesses a share's
-    /// answers stays known.
+    /// Closes the folders the last batch kept open.
     void closeFolders() { kept_.clear(); }
 
     /// How many threads shared the last batch, the caller's included.
@@ -92,8 +92,9 @@ private:
     OpenFolders kept_;
     unsigned lastWidth_ = 1;
     Spread spread_;
-    /// The answers of the batch under way that finish() confirms, on a share.
+    /// The batch under way, whose "no"s from a share finish() confirms.
     Presence* answers_ = nullptr;
+    const std::string* paths_ = nullptr;
     std::size_t count_ = 0;
 };
 

@@ -32,12 +32,17 @@ FolderFiles FilesOfFolder(FileSystem& fs, const std::string& folder, int skipAtt
     try {
         listing = fs.listFolder(request);
     } catch (const RuntimeError& e) {
-        // A folder that is not there has no files; any other refusal is the caller's failure.
-        if (e.number() == errnum::PathNotFound) return {};
-        throw;
+        // A folder that is not there has no files; any other refusal is the caller's failure,
+        // and so is a "no" from a share that has gone away since it was seen.
+        if (e.number() != errnum::PathNotFound) throw;
+        if (const int error = fs.confirmNo(request.path)) throw systemError(error);
+        return {};
     }
     FolderFiles files{std::move(listing.files), std::move(listing.unansweredFiles), std::move(listing.skippedFiles),
                       std::move(listing.tooLongFiles)};
+    if (!listing.goneFiles.empty())
+        if (const int error = fs.confirmNo(request.path))
+            for (std::string& name : listing.goneFiles) files.unanswered.push_back({std::move(name), error});
     // An entry whose type could not be told may be a file: it is as open a question.
     for (const FolderEntry& entry : listing.entries)
         if (entry.error != 0) files.unanswered.push_back({entry.name, entry.error});

@@ -180,11 +180,15 @@ public:
         if (level.empty()) return;
         // Decided once, from the first folder given: asking the file system again at every
         // level costs a lookup of every name of a deep level's path on a share.
-        if (width_ == 0)
+        if (width_ == 0) {
+            // A share the walk starts on is known from here on, so that a folder of it
+            // found gone is confirmed against it (FileSystem::confirmNo).
+            with_.fs.answersOverTheWire(level.front().path);
             width_ = with_.fs.allowsConcurrentTests()
                          ? std::clamp(with_.fs.questionsInFlight(level.front().path), 1u,
                                       DescriptorBudget::shared().widthCap())
                          : 1;
+        }
         const unsigned width = width_;
         std::vector<Answers> answers(std::min(level.size(), AheadFor(width)));
         AskAhead ahead(level.size(), width, answers.size(), kAheadBytes, [&](std::size_t k) {
@@ -306,6 +310,7 @@ private:
             const Presence presence = PresenceOf(with_.fs, folder.path, true);
             answer.present = presence.isPresent();
             answer.presenceError = presence.error();
+            if (presence.isKnown() && !answer.present) answer.presenceError = with_.fs.confirmNo(folder.path);
         } else {
             answer.present = folder.path.size() < kPathLimit;
         }
@@ -332,6 +337,17 @@ private:
             answer.contents = with_.fs.listFolder(request);
         } catch (...) {
             answer.listingFailure = std::current_exception();
+            // A folder gone since it was found is gone in silence only where it is truly
+            // gone: a share that went away answers so for every folder.
+            if (CurrentErrorNumber() == errnum::PathNotFound)
+                if (const int error = with_.fs.confirmNo(folder.path))
+                    answer.listingFailure = std::make_exception_ptr(systemError(error));
+        }
+        if (!answer.contents.goneFiles.empty()) {
+            if (const int error = with_.fs.confirmNo(folder.path))
+                for (std::string& name : answer.contents.goneFiles)
+                    answer.contents.unansweredFiles.push_back({std::move(name), error});
+            answer.contents.goneFiles.clear();
         }
         const bool hasFolders = std::any_of(answer.contents.entries.begin(), answer.contents.entries.end(),
                                             [](const FolderEntry& entry) { return entry.isDirectory && !entry.isLink; });

@@ -35,8 +35,16 @@ bool Completes(ErrorTrap& trap, int label, Step&& body) {
 bool IsDroppedFolder(FileSystem& fs, const std::string& path) {
     const bool found = FileIsPresent(fs, path);
     // Read even when nothing was found, so that a path gone since the drag began is
-    // reported rather than taken in as a file.
-    const int value = fs.attributes(path);
+    // reported rather than taken in as a file; with the share's reason where it lay on a
+    // share that has gone away.
+    int value = 0;
+    try {
+        value = fs.attributes(path);
+    } catch (const RuntimeError& e) {
+        if (e.number() == errnum::PathNotFound)
+            if (const int error = fs.confirmNo(path)) throw systemError(error);
+        throw;
+    }
     return found && (value & attr::Directory) != 0;
 }
 

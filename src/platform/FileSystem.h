@@ -122,33 +122,9 @@ public:
     /// ran out of descriptors, and each one closes as soon as no question uses it. The
     /// paths in them are then asked otherwise, with the same answers.
     void letGoOfOpen();
-    /// Lets go of every folder, and of the descriptors they held in the budget. The witness
-    /// stays: a share that is gone by the next batch is found out against it.
+    /// Lets go of every folder, and of the descriptors they held in the budget.
     void clear();
     ~OpenFolders() { clear(); }
-
-    /// A folder the batch saw answer, and what it was (device and inode), so that a "no"
-    /// from a share can be confirmed against it afterwards: a share that has gone away
-    /// answers "no" for everything, and its mount point's own folder shows through.
-    struct Witness {
-        std::string path;
-        unsigned long long device = 0, inode = 0;
-    };
-    /// True until a witness is set: the first folder opened sets it.
-    bool wantsWitness() const {
-        const std::lock_guard lock(mutex_);
-        return !witnessSet_;
-    }
-    void setWitness(Witness witness) {
-        const std::lock_guard lock(mutex_);
-        if (!witnessSet_) witness_ = std::move(witness);
-        witnessSet_ = true;
-    }
-    bool witness(Witness& witness) const {
-        const std::lock_guard lock(mutex_);
-        if (witnessSet_) witness = witness_;
-        return witnessSet_;
-    }
 
 private:
     struct TextHash {
@@ -159,8 +135,6 @@ private:
     std::condition_variable answered_;
     std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> folders_;
     std::unordered_set<std::string, TextHash, std::equal_to<>> opening_;
-    Witness witness_;
-    bool witnessSet_ = false;
 };
 
 /// What FileSystem::listFolder is asked.
@@ -194,6 +168,10 @@ struct FolderListing {
     /// those whose path would be too long for the system, so that a caller can tell them.
     std::vector<std::string> skippedFiles;
     std::vector<std::string> tooLongFiles;
+    /// With ListingRequest::withFiles: names the listing gave that the probe then found
+    /// gone. A share that went away in between answers so for all of them; the caller
+    /// confirms the "no" (FileSystem::confirmNo) before it lets them go in silence.
+    std::vector<std::string> goneFiles;
     /// The folder, still open, when asked to keep it.
     std::shared_ptr<FolderHandle> open;
     /// A descent found a symbolic link to a folder where the folder was: nothing listed.
@@ -243,12 +221,24 @@ public:
     /// one, and each name looked up in it, with the answers the whole paths would give.
     virtual void testInFolder(bool folders, const std::string& folder, const std::string* paths,
                               std::size_t count, Presence* answers, OpenFolders& kept) = 0;
-    /// Whether the "no" answers of a batch of testInFolder() calls stand: 0 when the
-    /// folder `kept` saw answer still answers as the same folder (or none was seen), else
-    /// the error number that says why they do not (ENOTCONN where the share now answers
-    /// "no" or names another folder: it has gone, and what lies beneath shows through).
-    /// One question, whatever the batch's size.
-    virtual int confirmAnswers(OpenFolders& kept) = 0;
+    /// A share that goes away takes its mount with it: from then on the kernel truly
+    /// answers "no" for every path below its mount point, a folder that answered a moment
+    /// before included. So a "no" about a path on a share this file system has seen answer
+    /// counts only once the share is found still answering. shareOf() says which share a
+    /// path lies on, by its text alone (0: none, so a local path costs nothing);
+    /// confirmShare() asks that share's witness (a folder seen answering on it) once more:
+    /// 0 when it still answers as the same folder, else the error number that says why the
+    /// "no"s from the share since its last good confirmation do not stand (ENOTCONN where
+    /// the witness is gone or another folder now shows through). One question each.
+    virtual std::size_t shareOf(const std::string& /*path*/) { return 0; }
+    virtual int confirmShare(std::size_t /*share*/) { return 0; }
+    /// No share seen yet: no "no" needs confirming.
+    virtual bool knowsShares() const { return false; }
+    /// 0 when a "no" about `path` stands; else why it is "could not tell".
+    int confirmNo(const std::string& path) {
+        const std::size_t share = knowsShares() ? shareOf(path) : 0;
+        return share ? confirmShare(share) : 0;
+    }
 
     /// False when nothing here can carry the system attribute (4), so that a test for a
     /// value that includes it is known to fail without reading any attributes.

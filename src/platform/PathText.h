@@ -17,4 +17,14 @@ inline std::string WithoutTrailingSeparators(const std::string& path) {
     return path.substr(0, end);
 }
 
+/// The folder that holds the last name of the path, by its text alone: "." for a single
+/// relative name, "/" for a name in the root.
+inline std::string ParentText(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    path.resize(slash == 0 ? 1 : slash);
+    return path;
+}
+
 }  // namespace tally

@@ -79,29 +79,110 @@ int PosixFileSystem::attributes(const std::string& path) {
 // kernel resolves. Each step up cuts twice as many names as the one before, so a path of
 // thousands of names below a missing folder costs a few lookups, not one per name.
 bool PosixFileSystem::answersOverTheWire(const std::string& path) {
+    // A share seen before stays one, gone or not: a "no" from below it is confirmed.
+    if (shares_->any() && shares_->find(path)) return true;
     std::string where = HasNul(path) || path.empty() ? std::string(".") : path;
     if (where.size() >= PATH_MAX) where.resize(PATH_MAX - 1);
-    // A relative path below a base folder is asked through a descriptor opened from it.
-    const auto typeOf = [&](unsigned long& type) {
-        if (base_ == AT_FDCWD || where.front() == '/')
-            return Uninterrupted([&] { return calls_.fileSystemType(-1, where.c_str(), type); });
-        const int fd = Uninterrupted([&] { return calls_.open(base_, where.c_str(), O_PATH); });
-        if (fd < 0) return -1;
-        const int result = Uninterrupted([&] { return calls_.fileSystemType(fd, nullptr, type); });
-        calls_.close(fd);
-        return result;
-    };
     for (std::size_t names = 1;; names *= 2) {
         unsigned long type = 0;
-        if (typeOf(type) == 0) return TypeAnswersOverTheWire(type);
-        if (where == "/" || where == ".") return false;
-        for (std::size_t cut = 0; cut < names && where != "/" && where != "."; ++cut) {
-            while (where.size() > 1 && where.back() == '/') where.pop_back();
-            const std::size_t slash = where.rfind('/');
-            if (slash == std::string::npos) where.assign(1, '.');
-            else where.resize(slash == 0 ? 1 : slash);
+        if (typeOf(where, type) == 0) {
+            const bool remote = TypeAnswersOverTheWire(type);
+            if (remote) noteShare(where);
+            return remote;
         }
+        if (where == "/" || where == ".") return false;
+        for (std::size_t cut = 0; cut < names && where != "/" && where != "."; ++cut) where = ParentText(where);
     }
+}
+
+// A relative path below a base folder is asked through a descriptor opened from it.
+int PosixFileSystem::typeOf(const std::string& where, unsigned long& type) {
+    if (base_ == AT_FDCWD || where.front() == '/')
+        return Uninterrupted([&] { return calls_.fileSystemType(-1, where.c_str(), type); });
+    const int fd = Uninterrupted([&] { return calls_.open(base_, where.c_str(), O_PATH); });
+    if (fd < 0) return -1;
+    const int result = Uninterrupted([&] { return calls_.fileSystemType(fd, nullptr, type); });
+    calls_.close(fd);
+    return result;
+}
+
+// Once per share, a few questions: what the folder is, and how far up the share reaches.
+void PosixFileSystem::noteShare(const std::string& where) {
+    std::string witness = where;
+    struct stat st;
+    if (Uninterrupted([&] { return calls_.stat(base_, witness.c_str(), st, 0); }) != 0) return;
+    if (!S_ISDIR(st.st_mode)) {
+        witness = ParentText(witness);
+        if (Uninterrupted([&] { return calls_.stat(base_, witness.c_str(), st, 0); }) != 0 || !S_ISDIR(st.st_mode))
+            return;
+    }
+    std::string root = witness;
+    while (root != "/" && root != ".") {
+        const std::string parent = ParentText(root);
+        unsigned long type = 0;
+        if (typeOf(parent, type) != 0 || !TypeAnswersOverTheWire(type)) break;
+        root = parent;
+    }
+    shares_->add({std::move(root), std::move(witness), static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino)});
+}
+
+std::size_t PosixFileSystem::shareOf(const std::string& path) { return shares_->any() ? shares_->find(path) : 0; }
+
+int PosixFileSystem::confirmShare(std::size_t index) {
+    const ShareWitnesses::Share share = shares_->get(index);
+    struct stat st;
+    int error = ENOTCONN;
+    if (Uninterrupted([&] { return calls_.stat(base_, share.witness.c_str(), st, 0); }) == 0) {
+        if (static_cast<unsigned long long>(st.st_dev) == share.device &&
+            static_cast<unsigned long long>(st.st_ino) == share.inode)
+            return 0;
+    } else if (!Presence::IsAnswerAboutName(errno)) {
+        // The share did not answer: nothing to learn from asking it more.
+        return errno;
+    }
+    // Gone, or another folder: the mount went and what lay beneath shows through, unless
+    // the share's topmost folder is on a share still.
+    unsigned long type = 0;
+    if (typeOf(share.root, type) != 0 || !TypeAnswersOverTheWire(type) ||
+        Uninterrupted([&] { return calls_.stat(base_, share.root.c_str(), st, 0); }) != 0 || !S_ISDIR(st.st_mode))
+        return error;
+    const bool sameMount = static_cast<unsigned long long>(st.st_dev) == share.device;
+    shares_->reseat(index, {share.root, share.root, static_cast<unsigned long long>(st.st_dev),
+                            static_cast<unsigned long long>(st.st_ino)});
+    return sameMount ? 0 : error;
+}
+
+std::size_t ShareWitnesses::find(std::string_view path) const {
+    const std::lock_guard lock(mutex_);
+    for (std::size_t k = 0; k < shares_.size(); ++k) {
+        const std::string& root = shares_[k].root;
+        // "." holds every relative path; "/" every absolute one.
+        if (root == ".") {
+            if (!path.empty() && path.front() != '/') return k + 1;
+            continue;
+        }
+        if (path.compare(0, root.size(), root) != 0) continue;
+        if (path.size() == root.size() || root.back() == '/' || path[root.size()] == '/') return k + 1;
+    }
+    return 0;
+}
+
+void ShareWitnesses::add(Share share) {
+    if (find(share.root) || find(share.witness)) return;
+    const std::lock_guard lock(mutex_);
+    shares_.push_back(std::move(share));
+    any_.store(true, std::memory_order_release);
+}
+
+ShareWitnesses::Share ShareWitnesses::get(std::size_t share) const {
+    const std::lock_guard lock(mutex_);
+    return shares_.at(share - 1);
+}
+
+void ShareWitnesses::reseat(std::size_t share, Share now) {
+    const std::lock_guard lock(mutex_);
+    shares_.at(share - 1) = std::move(now);
 }
 
 unsigned PosixFileSystem::questionsInFlight(const std::string& path) {

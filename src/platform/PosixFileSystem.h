@@ -5,9 +5,42 @@
 #include "platform/FileSystem.h"
 #include "platform/SystemCalls.h"
 
+#include <atomic>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <vector>
 
 namespace tally {
+
+/// The shares a file system has seen answer, each with the folder that witnesses it: so
+/// that a "no" from a share that has since gone away is never taken for "does not exist".
+/// Shared by the file systems of one run (PosixFileSystem::shareWitnessesWith), so that a
+/// share the walk saw is known to the check that follows it.
+class ShareWitnesses {
+public:
+    struct Share {
+        /// The topmost folder on the way to the witness that is on a share too, by the
+        /// text asked: its mount point, or as near to it as the text goes. Every path
+        /// below it, by text, is taken to lie on the share.
+        std::string root;
+        /// A folder seen answering on the share, and what it was.
+        std::string witness;
+        unsigned long long device = 0, inode = 0;
+    };
+    bool any() const { return any_.load(std::memory_order_acquire); }
+    /// Which share `path` lies below by its text: 1-based, 0 none.
+    std::size_t find(std::string_view path) const;
+    void add(Share share);
+    Share get(std::size_t share) const;
+    void reseat(std::size_t share, Share now);
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Share> shares_;
+    std::atomic<bool> any_{false};
+};
 
 class PosixFileSystem : public FileSystem {
 public:
@@ -41,8 +74,17 @@ public:
     /// whole.
     void testInFolder(bool folders, const std::string& folder, const std::string* paths,
                       std::size_t count, Presence* answers, OpenFolders& kept) override;
-    /// Asks the witness again by its path (stat()), and compares device and inode.
-    int confirmAnswers(OpenFolders& kept) override;
+    /// A share is seen where answersOverTheWire() finds one: the folder found on it is its
+    /// witness, and the folders above it that are on a share too are its extent.
+    std::size_t shareOf(const std::string& path) override;
+    /// Asks the witness again by its path (stat()), and compares device and inode. Only
+    /// when that fails is the share's topmost folder asked whether it is a share still:
+    /// the witness alone went (the share answers), or the share was mounted again (the
+    /// "no"s of the gap do not stand; the witness is taken anew).
+    int confirmShare(std::size_t share) override;
+    bool knowsShares() const override { return shares_->any(); }
+    /// Knows the shares `other` has seen, and tells it of those seen here.
+    void shareWitnessesWith(const PosixFileSystem& other) { shares_ = other.shares_; }
     bool maySetSystemAttribute() const override { return false; }
     bool allowsConcurrentTests() const override { return true; }
     /// The count set by setQuestionsInFlight(), or else the automatic choice: one per core
@@ -61,7 +103,13 @@ protected:
     SystemCalls& systemCalls() const { return calls_; }
 
 private:
+    /// statfs() of `where`, relative to the base folder.
+    int typeOf(const std::string& where, unsigned long& type);
+    /// Takes note of the share that `where`, a path on it that answers, lies on.
+    void noteShare(const std::string& where);
+
     SystemCalls& calls_;
+    std::shared_ptr<ShareWitnesses> shares_ = std::make_shared<ShareWitnesses>();
     int base_ = AT_FDCWD;
     Links links_ = Links::Follow;
 };

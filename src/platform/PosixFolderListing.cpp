@@ -93,7 +93,7 @@ std::vector<FolderEntry> ReadEntries(SystemCalls& calls, int fd, bool withFiles)
 // has is no file; one it could not tell about is kept apart with its error. A path too long
 // for the system cannot be opened by its path, so it is no file here either.
 void ProbeFiles(SystemCalls& calls, int fd, std::size_t baseSize, int skipAttributes, FolderListing& listing) {
-    enum class Outcome : unsigned char { Skip, Take, Unanswered, Skipped, TooLong };
+    enum class Outcome : unsigned char { Skip, Take, Unanswered, Skipped, TooLong, Gone };
     struct Probe {
         Outcome outcome = Outcome::Skip;
         int error = 0;
@@ -115,6 +115,7 @@ void ProbeFiles(SystemCalls& calls, int fd, std::size_t baseSize, int skipAttrib
         Probe& probe = probes[asked[i]];
         const auto failed = [&] {
             if (!Presence::IsAnswerAboutName(errno)) probe = {Outcome::Unanswered, errno};
+            else if (errno == ENOENT) probe.outcome = Outcome::Gone;
         };
         const FolderHandle file(calls, Uninterrupted([&] { return calls.open(fd, entry.name.c_str(), O_PATH); }),
                                 false);
@@ -139,6 +140,7 @@ void ProbeFiles(SystemCalls& calls, int fd, std::size_t baseSize, int skipAttrib
             listing.unansweredFiles.push_back({entries[k].name, probes[k].error});
         else if (probes[k].outcome == Outcome::Skipped) listing.skippedFiles.push_back(entries[k].name);
         else if (probes[k].outcome == Outcome::TooLong) listing.tooLongFiles.push_back(entries[k].name);
+        else if (probes[k].outcome == Outcome::Gone) listing.goneFiles.push_back(entries[k].name);
     }
 }
 

@@ -115,11 +115,6 @@ void PosixFileSystem::testInFolder(bool folders, const std::string& folder, cons
         else for (std::size_t k = 0; k < count; ++k) answers[k] = presence(paths[k], folders);
         return;
     }
-    if (kept.wantsWitness()) {
-        struct stat st;
-        if (Uninterrupted([&] { return systemCalls().stat(at.open->fd(), "", st, AT_EMPTY_PATH); }) == 0)
-            kept.setWitness({folder, static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)});
-    }
     std::string withSlash;
     for (std::size_t k = 0; k < count; ++k) {
         const std::string& path = paths[k];
@@ -146,18 +141,6 @@ void PosixFileSystem::testInFolder(bool folders, const std::string& folder, cons
         answers[k] = Uninterrupted([&] { return systemCalls().access(at.open->fd(), name); }) == 0 ? Presence::present()
                                                                                            : Presence::failed(errno);
     }
-}
-
-int PosixFileSystem::confirmAnswers(OpenFolders& kept) {
-    OpenFolders::Witness witness;
-    if (!kept.witness(witness)) return 0;
-    struct stat st;
-    if (Uninterrupted([&] { return systemCalls().stat(base(), witness.path.c_str(), st, 0); }) != 0)
-        return Presence::IsAnswerAboutName(errno) ? ENOTCONN : errno;
-    if (static_cast<unsigned long long>(st.st_dev) != witness.device ||
-        static_cast<unsigned long long>(st.st_ino) != witness.inode)
-        return ENOTCONN;
-    return 0;
 }
 
 }  // namespace tally

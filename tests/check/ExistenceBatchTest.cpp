@@ -139,7 +139,8 @@ TEST(ExistenceBatch, ANoFromAShareThatWentAwayIsCouldNotTell) {
                 const bool under = path.rfind(share, 0) == 0;
                 return under && ++made > cutAfter ? ENOENT : 0;
             };
-            LocalShare fs(calls);
+            calls.remote = share;
+            PosixFileSystem fs(calls);
             ExistenceBatch batch(fs, threads);
             std::vector<Presence> answers;
             for (const ExistenceTest test : {ExistenceTest::File, ExistenceTest::File}) {

@@ -8,6 +8,7 @@
 #include "platform/RuntimeError.h"
 #include "support/FakeFileSystem.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <new>
@@ -27,6 +28,9 @@ public:
                 threads_.insert(std::this_thread::get_id());
             }
             const std::string folder = path + "/";
+            if (!goneFrom.empty() && path.compare(0, goneFrom.size(), goneFrom) == 0 &&
+                (path.size() == goneFrom.size() || path[goneFrom.size()] == '/') && goneCalls++ >= goneAfter)
+                return ENOENT;
             if (auto it = unanswered.find(path); it != unanswered.end()) return it->second;
             if (auto it = unanswered.find(folder); it != unanswered.end()) return it->second;
             if (call == SystemCall::Open) {
@@ -50,10 +54,18 @@ public:
 
     /// Taken for a share: the check asks folder by folder (testInFolder).
     bool share = false;
+    /// A share that goes away, its mount with it: after `goneAfter` calls about paths at
+    /// or below `goneFrom`, every call about one answers ENOENT. Set calls.remote to the
+    /// same folder for the file system to take it for a share it sees.
+    std::string goneFrom;
+    int goneAfter = 0;
+    std::atomic<int> goneCalls{0};
     /// Folders whose opening runs out of memory.
     std::set<std::string> exhaustingFolders;
 
-    bool answersOverTheWire(const std::string&) override { return share; }
+    bool answersOverTheWire(const std::string& path) override {
+        return share || (!calls.remote.empty() && PosixFileSystem::answersOverTheWire(path));
+    }
     unsigned questionsInFlight(const std::string&) override { return inFlight_; }
     bool maySetSystemAttribute() const override { return systemAttribute; }
     /// False: the walk reads no attributes, as on the real file system.

@@ -52,6 +52,9 @@ public:
     std::map<std::string, std::string> redirects;
     /// Every call waits a random short time, so that calls in flight finish out of order.
     bool jitter = false;
+    /// The folder at and below which fileSystemType() answers a share's type (FUSE), so
+    /// that a temporary tree stands for a share.
+    std::string remote;
 
     /// How many calls of that kind were made; the paths of those asked by path.
     int count(SystemCall call) const {
@@ -106,7 +109,11 @@ public:
     int fileSystemType(int fd, const char* name, unsigned long& type) override {
         const std::string path = fd >= 0 ? pathOf(fd, "", SystemCall::FsType) : pathOf(AT_FDCWD, name, SystemCall::FsType);
         if (const int error = fault(SystemCall::FsType, path)) return failWith(error);
-        return real_.fileSystemType(fd, fd >= 0 ? name : redirected(AT_FDCWD, name).c_str(), type);
+        const int result = real_.fileSystemType(fd, fd >= 0 ? name : redirected(AT_FDCWD, name).c_str(), type);
+        if (result == 0 && !remote.empty() && path.compare(0, remote.size(), remote) == 0 &&
+            (path.size() == remote.size() || path[remote.size()] == '/'))
+            type = 0x65735546;  // FUSE
+        return result;
     }
     int close(int fd) override {
         std::string path;
