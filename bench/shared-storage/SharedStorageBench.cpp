@@ -11,12 +11,15 @@
 //   first with sshfs's and the kernel's caches off, then at sshfs's defaults.
 //
 // Every timed run gets a fresh mount, so no run profits from what an earlier one left in
-// the kernel's caches. After the timings, each job is run once more and the client killed
-// half way through, to show what tally-check reports when a share stops answering.
+// the kernel's caches. After the timings, each job is run once more for each fault, caused
+// half way through: the client killed; with sshfs also the proxy killed, sshd killed and
+// the proxy frozen for a while, to show what tally-check reports when a share or the
+// network under it stops answering. Existing paths listed as missing must stay at 0.
 //
 // Usage: SharedStorageBench [--backend latencyfs|sshfs] [--delay-us N] [--runs N] [--long SECONDS]
 //                           [--caches LIST] [--only JOBS] [--reference-only] [--no-kill | --kill-only]
-//                           [--kill-after MS] [--folders-per-level N] [--files N] [--paths N]
+//                           [--kill-after MS] [--faults LIST] [--freeze SECONDS]
+//                           [--folders-per-level N] [--files N] [--paths N]
 // Environment: TALLY_CHECK names the tally-check to time (default: the one built here);
 //              TALLY_CHECK_ARGS adds arguments to each of its runs (split at blanks).
 // Needs /dev/fuse and the right to mount (root, or fusermount3); sshfs also root, sshd and
@@ -75,6 +78,8 @@ struct Settings {
     bool referenceOnly = false;  // time only the peer each target is set against
     bool timed = true, killed = true;
     std::optional<double> killAfterMs;  // default: half of the complete run
+    std::vector<std::string> faults;  // empty: the back end's own (see faultsOf)
+    double freezeSeconds = 30;        // how long the frozen proxy holds everything
     int foldersPerLevel = 10;  // 1 + 10 + 100 + 1000 = 1,111 folders, four levels
     int files = 5000;
     int paths = 2000;
@@ -306,17 +311,63 @@ std::size_t missingYetThere(const std::vector<std::string>& missing, const fs::p
     return there;
 }
 
-// Runs the job once whole, for its time and outputs, then again with the client killed
-// half way through, and shows what tally-check made of it. Half way is half the requests
-// where the client's log tells them as they go (a busy machine stretches the time, not the
-// count), else half the time.
-void killCase(Share& share, const Job& job, const std::vector<std::string>& argv, const Settings& settings,
-              const fs::path& scratch, const fs::path& source, const std::string& client) {
+// What goes wrong mid-run: the client killed (its mount stays and answers nothing), or,
+// with sshfs, the network under it: the proxy or sshd killed (sshfs sees its connection
+// drop, ends itself and takes its mount with it), or the proxy frozen for a while.
+enum class Fault { Client, Proxy, Sshd, Freeze };
+
+struct FaultCase {
+    Fault fault;
+    std::string name;
+};
+
+std::vector<FaultCase> faultsOf(const Settings& settings) {
+    std::vector<std::string> names = settings.faults;
+    if (names.empty())
+        names = settings.backend == "sshfs" ? std::vector<std::string>{"client", "proxy", "sshd", "freeze"}
+                                            : std::vector<std::string>{"client"};
+    std::vector<FaultCase> cases;
+    for (const auto& name : names) {
+        if (name == "client") cases.push_back({Fault::Client, name});
+        else if (settings.backend != "sshfs" && (name == "proxy" || name == "sshd" || name == "freeze"))
+            throw std::invalid_argument("--faults " + name + ": only the sshfs back end has a network");
+        else if (name == "proxy") cases.push_back({Fault::Proxy, name});
+        else if (name == "sshd") cases.push_back({Fault::Sshd, name});
+        else if (name == "freeze") cases.push_back({Fault::Freeze, name});
+        else throw std::invalid_argument("unknown fault '" + name + "' (client, proxy, sshd, freeze)");
+    }
+    return cases;
+}
+
+std::string describe(Fault fault, const std::string& client, double freezeSeconds) {
+    switch (fault) {
+    case Fault::Client: return client + " killed (SIGKILL)";
+    case Fault::Proxy: return "the proxy killed (SIGKILL), " + client + " left running";
+    case Fault::Sshd: return "sshd killed (SIGKILL) with its session, " + client + " left running";
+    case Fault::Freeze: {
+        char text[96];
+        std::snprintf(text, sizeof text, "the proxy frozen (SIGSTOP) for %g s, then resumed (SIGCONT)", freezeSeconds);
+        return text;
+    }
+    }
+    return {};
+}
+
+// Runs the job once whole, for its time and outputs, then again with the fault caused half
+// way through, and shows what tally-check made of it. Half way is half the requests where
+// the client's log tells them as they go (a busy machine stretches the time, not the
+// count), else half the time. The figure that must be 0 is the count of paths listed as
+// missing that the tree does hold.
+void faultCase(Share& share, SshServer* server, Fault fault, const Job& job, const std::vector<std::string>& argv,
+               const Settings& settings, const fs::path& scratch, const fs::path& source, const std::string& client) {
     const fs::path exist = scratch / "kill-exist.txt", missing = scratch / "kill-missing.txt",
-                   errors = scratch / "kill-stderr.txt";
+                   unchecked = scratch / "kill-unchecked.txt", errors = scratch / "kill-stderr.txt";
     std::vector<std::string> full = argv;
-    for (const std::string& a : {std::string("--exist=") + exist.string(), "--missing=" + missing.string()})
+    for (const std::string& a : {std::string("--exist=") + exist.string(), "--missing=" + missing.string(),
+                                 "--unchecked=" + unchecked.string()})
         full.push_back(a);
+    if (server)
+        if (const std::string why = server->restart(); !why.empty()) throw std::runtime_error("restart: " + why);
 
     if (const std::string why = share.mount(); !why.empty()) throw std::runtime_error("remount: " + why);
     const Outcome whole = run(full, errors);
@@ -329,13 +380,15 @@ void killCase(Share& share, const Job& job, const std::vector<std::string>& argv
     if (const std::string why = share.mount(); !why.empty()) throw std::runtime_error("remount: " + why);
     fs::remove(exist);
     fs::remove(missing);
+    fs::remove(unchecked);
     const auto start = Clock::now();
     const pid_t pid = launch(full, {}, errors);
     // Bounded: the kill comes at afterMs or half the log, and tally-check gets two minutes
     // past afterMs either way.
     const auto killAt = start + std::chrono::microseconds(static_cast<long>(afterMs * 1000));
-    const auto deadline = killAt + std::chrono::minutes(2);
-    bool ended = false, killed = false;
+    const auto deadline = killAt + std::chrono::minutes(2) +
+                          std::chrono::milliseconds(static_cast<long>(settings.freezeSeconds * 1000));
+    bool ended = false, killed = false, thawed = false;
     double killedAtMs = 0;
     int status = 0;
     while (!ended && Clock::now() < deadline) {
@@ -344,9 +397,20 @@ void killCase(Share& share, const Job& job, const std::vector<std::string>& argv
             break;
         }
         if (!killed && (byCount ? share.logSize() >= wholeLog / 2 : Clock::now() >= killAt)) {
-            share.killClient();
+            switch (fault) {
+            case Fault::Client: share.killClient(); break;
+            case Fault::Proxy: server->killProxy(); break;
+            case Fault::Sshd: server->killSshd(); break;
+            case Fault::Freeze: server->freezeProxy(); break;
+            }
             killed = true;
             killedAtMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        }
+        if (killed && !thawed && fault == Fault::Freeze &&
+            std::chrono::duration<double, std::milli>(Clock::now() - start).count() >=
+                killedAtMs + settings.freezeSeconds * 1000) {
+            server->thawProxy();
+            thawed = true;
         }
         if (interruptedBy) {
             ::kill(pid, SIGKILL);
@@ -361,11 +425,13 @@ void killCase(Share& share, const Job& job, const std::vector<std::string>& argv
         ::waitpid(pid, &status, 0);
     }
     runningChild = 0;
+    if (server) server->thawProxy();
     const long requests = share.unmount();
     throwIfInterrupted();
     const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 
     const auto missingLines = readLines(missing), errorLines = readLines(errors);
+    const std::size_t wrong = missingYetThere(missingLines, share.point(), source);
     std::printf("%-7s %s\n", job.name.c_str(), job.oursName.c_str());
     std::printf("        whole run: %.3f s, exit %d%s; %zu paths in --exist, %zu in --missing\n", whole.seconds,
                 whole.exitCode,
@@ -374,14 +440,14 @@ void killCase(Share& share, const Job& job, const std::vector<std::string>& argv
     if (!killed)
         std::printf("        it ended before the kill (exit %d, %.3f s): nothing to show\n", exitCode, seconds);
     else
-        std::printf("        %s killed at %.0f ms%s; tally-check ended at %.3f s%s\n", client.c_str(), killedAtMs,
-                    requests >= 0 ? (", after " + std::to_string(requests) + " requests").c_str() : "", seconds,
-                    ended ? "" : " only when killed itself (2 min)");
+        std::printf("        fault at %.0f ms%s; tally-check ended at %.3f s%s\n", killedAtMs,
+                    requests >= 0 ? (", " + client + " sent " + std::to_string(requests) + " requests").c_str() : "",
+                    seconds, ended ? "" : " only when killed itself (2 min)");
     if (killed) {
         std::printf("        exit %d; %zu line(s) on standard error; %zu paths in --exist, %zu in --missing, "
-                    "%zu of those missing do exist%s\n",
+                    "%zu in --unchecked; existing paths listed missing: %zu%s%s\n",
                     exitCode, errorLines.size(), readLines(exist).size(), missingLines.size(),
-                    missingYetThere(missingLines, share.point(), source),
+                    readLines(unchecked).size(), wrong, wrong == 0 ? "" : " (must be 0)",
                     fs::exists(exist) || fs::exists(missing) ? "" : " (no output written)");
         constexpr std::size_t kShown = 6;
         for (std::size_t i = 0; i < errorLines.size() && i < kShown; ++i)
@@ -429,10 +495,12 @@ void usage(const char* program) {
     std::printf(
         "Usage: %s [--backend latencyfs|sshfs] [--delay-us N] [--runs N] [--long SECONDS]\n"
         "          [--caches C,C...] [--only JOB,JOB...] [--reference-only] [--no-kill | --kill-only]\n"
-        "          [--kill-after MS] [--folders-per-level N] [--files N] [--paths N]\n"
+        "          [--kill-after MS] [--faults F,F...] [--freeze SECONDS]\n"
+        "          [--folders-per-level N] [--files N] [--paths N]\n"
         "Times tally-check against find, bfs, fd, xargs stat, C and Python loops on a share whose\n"
-        "every request costs a round trip (1000 us by default), then kills the share's client in\n"
-        "the middle of each job and shows what tally-check reports.\n"
+        "every request costs a round trip (1000 us by default), then causes faults (the client\n"
+        "killed; with sshfs the proxy or sshd killed, the proxy frozen) in the middle of each\n"
+        "job and shows what tally-check reports.\n"
         "  --backend  latencyfs: a FUSE pass-through that makes every request wait (default);\n"
         "             sshfs: sshfs from an sshd of the benchmark's own on 127.0.0.1, through a\n"
         "             proxy that holds each chunk half the delay each way (needs root, sshd, sshfs)\n"
@@ -441,10 +509,14 @@ void usage(const char* program) {
         "             off,default for sshfs\n"
         "  --only     jobs among check, walk, drop (default all)\n"
         "  --reference-only  time only the peer each target is set against\n"
-        "  --no-kill, --kill-only  leave out the killed-client runs, or run only them (on the first\n"
+        "  --no-kill, --kill-only  leave out the fault runs, or run only them (on the first\n"
         "             cache setting)\n"
-        "  --kill-after  kill the client this many ms into the run (default: half way, by the\n"
+        "  --kill-after  cause the fault this many ms into the run (default: half way, by the\n"
         "             requests sshfs's log tells, or by the time latencyfs's whole run took)\n"
+        "  --faults   what goes wrong mid-run, among client (the client killed), and with sshfs\n"
+        "             proxy (the proxy killed), sshd (sshd and its session killed), freeze (the\n"
+        "             proxy stopped, then resumed); default all the back end has\n"
+        "  --freeze   seconds the frozen proxy holds everything (default 30)\n"
         "  --folders-per-level, --files, --paths  size of the tree (10: 1,111 folders; 5000) and\n"
         "             of the list (2000)\n"
         "  --runs     best of N runs (default 3); a first run over --long seconds (5) is not repeated\n"
@@ -482,6 +554,8 @@ Settings parse(int argc, char** argv) {
         else if (arg == "--kill-only") s.timed = false;
         else if (arg == "--kill-after") s.killAfterMs = std::max(0.0, std::stod(value()));
         else if (arg == "--caches") s.caches = splitAt(value(), ',');
+        else if (arg == "--faults") s.faults = splitAt(value(), ',');
+        else if (arg == "--freeze") s.freezeSeconds = std::max(0.0, std::stod(value()));
         else if (arg == "--help") {
             usage(argv[0]);
             std::exit(0);
@@ -647,11 +721,14 @@ int benchmark(const Settings& settings) {
     }
     if (settings.killed && !caches.empty()) {
         const auto share = makeShare(settings, server.get(), scratch, source, caches.front());
-        std::printf("\n== %s killed (SIGKILL) mid-run, %s ==\n", client.c_str(), caches.front().label.c_str());
-        for (const auto& job : jobs)
-            if (wanted(job))
-                killCase(*share, job, tallyArgv(tallyCheck, job.oursArgs, {}, tallyArgs), settings, scratch, source,
-                         client);
+        for (const FaultCase& f : faultsOf(settings)) {
+            std::printf("\n== %s mid-run, %s ==\n", describe(f.fault, client, settings.freezeSeconds).c_str(),
+                        caches.front().label.c_str());
+            for (const auto& job : jobs)
+                if (wanted(job))
+                    faultCase(*share, server.get(), f.fault, job, tallyArgv(tallyCheck, job.oursArgs, {}, tallyArgs),
+                              settings, scratch, source, client);
+        }
     }
     if (!verdicts.empty()) {
         std::printf("\nTargets (tally-check / reference peer): check <= 0.06 x one-thread C loop, walk <= 0.3 x bfs,\n"

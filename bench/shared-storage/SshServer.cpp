@@ -1,7 +1,9 @@
 #include "SshServer.h"
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <netinet/in.h>
@@ -9,6 +11,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace bench {
 
@@ -83,6 +86,70 @@ std::string SshServer::start() {
     return {};
 }
 
+void SshServer::killProxy() { stopServer(proxy_, SIGKILL, std::chrono::seconds(5)); }
+
+namespace {
+
+// The processes below `root`, children before their parents' turn ends: sshd serves each
+// login from a process of its own, in a session of its own, so its process group does not
+// hold them.
+std::vector<pid_t> descendantsOf(pid_t root) {
+    std::vector<std::pair<pid_t, pid_t>> parents;  // pid, parent
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string stat;
+        std::getline(in, stat);
+        // "pid (comm) state ppid ...": comm may hold blanks and parentheses.
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos || close + 4 >= stat.size()) continue;
+        const pid_t parent = static_cast<pid_t>(std::strtol(stat.c_str() + close + 4, nullptr, 10));
+        parents.emplace_back(static_cast<pid_t>(std::stol(name)), parent);
+    }
+    std::vector<pid_t> found{root};
+    for (std::size_t k = 0; k < found.size(); ++k)
+        for (const auto& [pid, parent] : parents)
+            if (parent == found[k]) found.push_back(pid);
+    found.erase(found.begin());
+    return found;
+}
+
+}  // namespace
+
+// The listener and every session it serves go at once, as when the server's machine goes
+// down.
+void SshServer::killSshd() {
+    if (sshd_ <= 0) return;
+    ::kill(sshd_, SIGSTOP);  // it starts no new session meanwhile
+    for (const pid_t session : descendantsOf(sshd_)) ::kill(session, SIGKILL);
+    ::kill(sshd_, SIGKILL);
+    stopServer(sshd_, SIGKILL, std::chrono::seconds(5));
+}
+
+void SshServer::freezeProxy() {
+    if (proxy_ > 0) ::kill(proxy_, SIGSTOP);
+}
+
+void SshServer::thawProxy() {
+    if (proxy_ > 0) ::kill(proxy_, SIGCONT);
+}
+
+std::string SshServer::restart() {
+    thawProxy();
+    if (serverEnded(sshd_)) {
+        // A new sshd listens on a new port, which only a new proxy leads to.
+        if (std::string why = startSshd(); !why.empty()) return why;
+        stopServer(proxy_, SIGTERM, std::chrono::seconds(2));
+    }
+    if (serverEnded(proxy_)) {
+        if (std::string why = startProxy(); !why.empty()) return why;
+        writeClientFiles();
+    }
+    return {};
+}
+
 std::string SshServer::startSshd() {
     std::string why;
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -133,6 +200,9 @@ std::string SshServer::startSshd() {
 
 std::string SshServer::startProxy() {
     const fs::path portFile = folder_ / "proxy.port", log = folder_ / "proxy.log";
+    // A proxy started again must not be taken for listening on its predecessor's port.
+    std::error_code ignored;
+    fs::remove(portFile, ignored);
     // Bounded like the benchmark: it ends with it, and after four hours in any case.
     proxy_ = startServer({delayproxy_, "-d", std::to_string(delayUs_), "-t", "14400", "-n", "100000",
                           std::to_string(sshdPort_)},

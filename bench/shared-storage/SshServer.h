@@ -27,6 +27,16 @@ public:
     // means both are up, otherwise why not.
     std::string start();
 
+    // The faults of the network under a share, for the benchmark to cause mid-run: the
+    // proxy killed (every connection through it drops), sshd killed with its sessions, the
+    // proxy stopped (nothing passes) and let go again.
+    void killProxy();
+    void killSshd();
+    void freezeProxy();
+    void thawProxy();
+    // Starts again what a fault ended, with the same keys; an empty answer means both are up.
+    std::string restart();
+
     // The ssh client configuration that reaches the server through the proxy as host().
     fs::path clientConfig() const { return folder_ / "ssh_config"; }
     static std::string host() { return "tally-bench"; }
