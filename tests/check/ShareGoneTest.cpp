@@ -4,7 +4,10 @@
 // then, and never lose one in silence; locally nothing of this costs a question.
 #include "check/CheckRun.h"
 #include "folders/AddFoldersCommand.h"
+#include "folders/FolderFiles.h"
 #include "lists/DropIntake.h"
+#include "platform/PosixFileSystem.h"
+#include "support/FaultySystemCalls.h"
 #include "support/InFlightDesk.h"
 #include "support/TempTree.h"
 
@@ -200,6 +203,62 @@ TEST(ShareGone, LocallyNothingMoreIsAsked) {
             return asked;
         };
         EXPECT_EQ(Joined(run(true)), Joined(run(false)));
+    }
+}
+
+// The folder file search: a folder, or files its listing named, found gone on a share are
+// "could not tell" while the share's witness is gone too, and gone where it still answers
+// or the folder is local.
+TEST(ShareGone, TheFolderFileSearchTellsWhatAShareThatWentAwayCouldNot) {
+    struct Case {
+        const char* name;
+        bool share;
+        bool filesOnly;       // the folder lists; only its files are gone when probed
+        bool witnessAnswers;  // the share still answers
+        int raised;           // run-time error number, 0 none
+        std::size_t unanswered;
+    };
+    const Case cases[] = {
+        {"the folder gone, the share gone", true, false, false, 75, 0},
+        {"the folder gone, the share there", true, false, true, 0, 0},
+        {"the files gone, the share gone", true, true, false, 0, 10},
+        {"the files gone, the share there", true, true, true, 0, 0},
+        {"the folder gone, locally", false, false, false, 0, 0},
+        {"the files gone, locally", false, true, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree tree;
+        MakeTree(tree, "share");
+        const std::string share = tree.path("share");
+        testing::FaultySystemCalls calls;
+        if (c.share) calls.remote = share;
+        PosixFileSystem fs(calls);
+        EXPECT_EQ(fs.answersOverTheWire(tree.path("share/d0")), c.share);
+        const auto below = [&](const std::string& path) { return path == share || path.rfind(share + "/", 0) == 0; };
+        calls.before = [&](SystemCall call, const std::string& path) {
+            if (!below(path)) return 0;
+            const bool file = path.size() > 4 && path.compare(path.size() - 4, 4, ".txt") == 0;
+            if (call == SystemCall::Stat) return c.witnessAnswers ? 0 : ENOENT;
+            if (call == SystemCall::Open && (file || !c.filesOnly)) return ENOENT;
+            return 0;
+        };
+        const int statsBefore = calls.count(SystemCall::Stat);
+        int raised = 0;
+        FolderFiles files;
+        try {
+            files = FilesOfFolder(fs, tree.path("share/d1"), -1);
+        } catch (const RuntimeError& e) {
+            raised = e.number();
+            EXPECT_EQ(e.reason(), "Transport endpoint is not connected");
+        }
+        EXPECT_EQ(raised, c.raised);
+        EXPECT_TRUE(files.names.empty());
+        EXPECT_EQ(files.unanswered.size(), c.unanswered);
+        for (const UnansweredName& name : files.unanswered) EXPECT_EQ(name.error, ENOTCONN);
+        // One question confirms; locally none is asked.
+        if (!c.share) EXPECT_EQ(calls.askedByPath(SystemCall::Stat).size(), 0u);
+        else EXPECT_GE(calls.count(SystemCall::Stat) - statsBefore, 1);
     }
 }
 
