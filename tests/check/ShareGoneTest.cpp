@@ -17,6 +17,7 @@
 #include <functional>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tally {
 namespace {
@@ -260,6 +261,25 @@ TEST(ShareGone, TheFolderFileSearchTellsWhatAShareThatWentAwayCouldNot) {
         if (!c.share) EXPECT_EQ(calls.askedByPath(SystemCall::Stat).size(), 0u);
         else EXPECT_GE(calls.count(SystemCall::Stat) - statsBefore, 1);
     }
+}
+
+// The folder that witnesses a share may itself be removed from a share that answers: the
+// share's topmost folder, still the same mount, answers for it and witnesses from then on.
+TEST(ShareGone, AWitnessRemovedFromAShareThatAnswersLeavesItsNosStanding) {
+    TempTree tree;
+    const std::string witness = tree.folder("share/w/x");
+    testing::FaultySystemCalls calls;
+    calls.remote = tree.path("share");
+    PosixFileSystem fs(calls);
+    ASSERT_TRUE(fs.answersOverTheWire(witness));
+    ASSERT_EQ(::rmdir(witness.c_str()), 0);
+    EXPECT_EQ(fs.confirmNo(tree.path("share/w/gone")), 0);
+    const int stats = calls.count(SystemCall::Stat);
+    EXPECT_EQ(fs.confirmNo(tree.path("share/gone")), 0);
+    EXPECT_EQ(calls.count(SystemCall::Stat) - stats, 1);
+    // A path beside the share is no business of its witness.
+    EXPECT_EQ(fs.shareOf(tree.path("shared/x")), 0u);
+    EXPECT_NE(fs.shareOf(tree.path("share/x")), 0u);
 }
 
 }  // namespace
