@@ -180,15 +180,14 @@ public:
         if (level.empty()) return;
         // Decided once, from the first folder given: asking the file system again at every
         // level costs a lookup of every name of a deep level's path on a share.
-        if (width_ == 0) {
-            // A share the walk starts on is known from here on, so that a folder of it
-            // found gone is confirmed against it (FileSystem::confirmNo).
-            with_.fs.answersOverTheWire(level.front().path);
+        // A share the walk starts on is known from here on, so that a folder of it found
+        // gone is confirmed against it (FileSystem::confirmNo).
+        if (width_ == 0) with_.fs.answersOverTheWire(level.front().path);
+        if (width_ == 0)
             width_ = with_.fs.allowsConcurrentTests()
                          ? std::clamp(with_.fs.questionsInFlight(level.front().path), 1u,
                                       DescriptorBudget::shared().widthCap())
                          : 1;
-        }
         const unsigned width = width_;
         std::vector<Answers> answers(std::min(level.size(), AheadFor(width)));
         AskAhead ahead(level.size(), width, answers.size(), kAheadBytes, [&](std::size_t k) {
