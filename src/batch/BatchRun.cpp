@@ -165,11 +165,11 @@ public:
                      browser_, shell_, settings_, fs_, yield_, pointer_, reporter_,
                      ctx_.applicationPath, ctx_.appTitle, options.listFormat} {
         PosixFileSystem::setQuestionsInFlight(options.jobs);
+        // As find does, a folder the walk may not list is told, not passed over in silence.
+        ctx_.refusalsTold = streamCtx_.refusalsTold = true;
         // A share the walk or the drop saw is known to the check: its "no"s are confirmed
         // even when it went away before the check began.
         walkFs_.shareWitnessesWith(checkFs_);
-        // As find does, a folder the walk may not list is told, not passed over in silence.
-        ctx_.refusalsTold = streamCtx_.refusalsTold = true;
     }
 
     // The lists of --files, --folders and standard input are checked as they are read, so

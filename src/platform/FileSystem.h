@@ -234,6 +234,9 @@ public:
     virtual int confirmShare(std::size_t /*share*/) { return 0; }
     /// No share seen yet: no "no" needs confirming.
     virtual bool knowsShares() const { return false; }
+    /// From now on knows the shares `other` has seen, and tells it of those seen here: the
+    /// file systems of one run, so that a share a walk saw is known to the check after it.
+    virtual void shareWitnessesWith(FileSystem& /*other*/) {}
     /// 0 when a "no" about `path` stands; else why it is "could not tell".
     int confirmNo(const std::string& path) {
         const std::size_t share = knowsShares() ? shareOf(path) : 0;

@@ -83,8 +83,9 @@ public:
     /// "no"s of the gap do not stand; the witness is taken anew).
     int confirmShare(std::size_t share) override;
     bool knowsShares() const override { return shares_->any(); }
-    /// Knows the shares `other` has seen, and tells it of those seen here.
-    void shareWitnessesWith(const PosixFileSystem& other) { shares_ = other.shares_; }
+    void shareWitnessesWith(FileSystem& other) override {
+        if (const auto* posix = dynamic_cast<const PosixFileSystem*>(&other)) shares_ = posix->shares_;
+    }
     bool maySetSystemAttribute() const override { return false; }
     bool allowsConcurrentTests() const override { return true; }
     /// The count set by setQuestionsInFlight(), or else the automatic choice: one per core
