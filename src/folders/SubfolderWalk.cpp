@@ -51,6 +51,9 @@ struct Folder {
     Test entry = Test::NotMade;
     bool listed = false;
     bool listingFailed = false;  // and the walk said so, where it had to
+    // The walk saw it answer as a folder: the presence test said so, its listing opened
+    // it, or a lookup through its link found a folder.
+    bool seen = false;
     // The files of the listing, when the caller wants them.
     std::vector<std::string> files;
     std::vector<UnansweredName> unansweredFiles;
@@ -80,7 +83,7 @@ std::string NameOf(const std::string& path) {
 
 // How far the questions run ahead of the loop: enough to keep every question in flight
 // busy, few enough that the listings waiting for their turn stay small.
-std::size_t AheadFor(unsigned width) { return std::max<std::size_t>(8, std::size_t{width} * 4); }
+std::size_t AheadFor(unsigned width) { return std::max<std::size_t>(32, std::size_t{width} * 8); }
 
 // What the listings asked ahead may hold at most, a folder of a million files included:
 // beyond it only the folder the loop waits for is asked.
@@ -187,11 +190,20 @@ public:
                          : 1;
         const unsigned width = width_;
         std::vector<Answers> answers(std::min(level.size(), AheadFor(width)));
-        AskAhead ahead(level.size(), width, answers.size(), kAheadBytes, [&](std::size_t k) {
-            Answers& answer = answers[k % answers.size()];
-            ask(level[k], given, answer);
-            return BytesHeld(answer);
-        });
+        AskAhead ahead(
+            level.size(), width, answers.size(), kAheadBytes,
+            [&](std::size_t k) {
+                Answers& answer = answers[k % answers.size()];
+                ask(level[k], given, answer);
+                return BytesHeld(answer);
+            },
+            largestAnswer_);
+        // The next level's first questions are weighed by what this one's came to.
+        struct Remember {
+            AskAhead& ahead;
+            std::size_t& largest;
+            ~Remember() { largest = ahead.largest(); }
+        } remember{ahead, largestAnswer_};
 
         FirstEqual firstEqual(level);
         // Until the first folder of the level passes the entry test, a failure is reported
@@ -212,6 +224,7 @@ public:
                 return answer.mayEnter;
             };
             folder.present = answer.present;
+            if (given) folder.seen = answer.present;
             if (answer.presenceError) reportUnanswered(folder.path, answer.presenceError);
             if (!folder.present || folder.path.size() >= kPathLimit) continue;
             with_.yield.yield();
@@ -227,8 +240,9 @@ public:
                     continue;
                 }
             }
-            // A descent that found a link where the folder was: the link it is now.
-            if (answer.contents.isLink) folder.throughLink = true;
+            // A descent that found a link where the folder was: the link it is now, which
+            // the listing found leads to a folder.
+            if (answer.contents.isLink) folder.throughLink = folder.seen = true;
             // A gathered folder not entered is told when the merge leaves it out; a given
             // one stays, but nothing below it is gathered.
             if (given && folder.entry == Test::Refused) leftOut(folder.path, kHiddenSystem, kEntryTest);
@@ -238,6 +252,7 @@ public:
             const char* separator = folder.path.back() == '/' ? "" : "/";
             try {
                 if (answer.listingFailure) std::rethrow_exception(answer.listingFailure);
+                folder.seen = true;
                 for (const FolderEntry& entry : answer.contents.entries) {
                     if (entry.error != 0) {
                         // One entry the file system could not tell about sinks nothing
@@ -258,7 +273,8 @@ public:
                         leftOut(below.path, reason, kNameScreen);
                         continue;
                     }
-                    below.throughLink = entry.isLink;
+                    // A link is a folder here only when the lookup through it found one.
+                    below.throughLink = below.seen = entry.isLink;
                     below.present = below.path.size() < kPathLimit;
                     if (!below.present) leftOut(below.path, "its path is longer than the system allows", kPathLength);
                     if (!entry.isLink) below.parent = answer.open;
@@ -374,6 +390,7 @@ private:
     int filesSkipping_;
     bool recurse_;
     unsigned width_ = 0;  // questions in flight, once decided
+    std::size_t largestAnswer_ = 0;  // the look-ahead's largest answer in the levels so far
 };
 
 // The walk's result: the given folders not removed, then the gathered ones kept.
@@ -412,7 +429,11 @@ void GetSubDirectories2016(const WalkServices& with, FolderCollection& folders, 
     Level result = WalkFolders(with, folders, recurse, false, -1);
     FolderCollection paths;
     paths.reserve(result.size());
-    for (Folder& folder : result) paths.push_back(std::move(folder.path));
+    if (with.seen) with.seen->clear();
+    for (Folder& folder : result) {
+        paths.push_back(std::move(folder.path));
+        if (with.seen) with.seen->push_back(folder.seen);
+    }
     folders = std::move(paths);
 }
 
