@@ -15,6 +15,8 @@
 #include <climits>
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <string_view>
 #include <unordered_map>
 
@@ -345,7 +347,7 @@ private:
             request.withFiles = withFiles_;
             request.skipAttributes = filesSkipping_;
             request.keepOpen = recurse_;
-            answer.contents = with_.fs.listFolder(request);
+            answer.contents = listFolder(request);
         } catch (...) {
             answer.listingFailure = std::current_exception();
         }
@@ -353,6 +355,47 @@ private:
                                             [](const FolderEntry& entry) { return entry.isDirectory && !entry.isLink; });
         if (hasFolders) answer.open = std::move(answer.contents.open);
         answer.contents.open.reset();
+        if (answer.open) remember(answer.open);
+    }
+
+    // Lists a folder. Out of descriptors, the walk lets go of every folder it keeps open
+    // and asks once more by the folder's path: however low the open-file limit, a walk
+    // never fails for lack of the descriptors it holds itself.
+    FolderListing listFolder(ListingRequest& request) {
+        try {
+            std::shared_lock<std::shared_mutex> using_;
+            if (request.parent) using_ = std::shared_lock(keptInUse_);
+            return with_.fs.listFolder(request);
+        } catch (const OutOfDescriptors&) {
+        }
+        letGoOfKept();
+        request.parent = nullptr;
+        request.name.clear();
+        request.keepOpen = false;
+        return with_.fs.listFolder(request);
+    }
+
+    void remember(const std::shared_ptr<FolderHandle>& handle) {
+        const std::lock_guard lock(keptMutex_);
+        if (kept_.size() >= pruneAt_) {
+            std::erase_if(kept_, [](const std::weak_ptr<FolderHandle>& weak) { return weak.expired(); });
+            pruneAt_ = std::max<std::size_t>(64, 2 * kept_.size());
+        }
+        kept_.push_back(handle);
+    }
+
+    // Closes the folders kept open, once no question is using one: those gathered below
+    // them are then opened by their paths.
+    void letGoOfKept() {
+        std::vector<std::shared_ptr<FolderHandle>> held;
+        {
+            const std::lock_guard lock(keptMutex_);
+            for (const std::weak_ptr<FolderHandle>& weak : kept_)
+                if (std::shared_ptr<FolderHandle> handle = weak.lock()) held.push_back(std::move(handle));
+            kept_.clear();
+        }
+        const std::unique_lock closing(keptInUse_);
+        for (const std::shared_ptr<FolderHandle>& handle : held) handle->reset();
     }
 
     // The attribute values 22 and 1046 are compared whole; the root is always entered.
@@ -391,6 +434,12 @@ private:
     bool recurse_;
     unsigned width_ = 0;  // questions in flight, once decided
     std::size_t largestAnswer_ = 0;  // the look-ahead's largest answer in the levels so far
+    // The folders kept open for the folders below them. A question uses one under a shared
+    // lock, so that letting go of them (out of descriptors) closes none in use.
+    std::shared_mutex keptInUse_;
+    std::mutex keptMutex_;
+    std::vector<std::weak_ptr<FolderHandle>> kept_;
+    std::size_t pruneAt_ = 64;
 };
 
 // The walk's result: the given folders not removed, then the gathered ones kept.
