@@ -127,7 +127,9 @@ TEST(AskAheadBounds, EveryAnswerHeldOrInFlightCountsTowardsTheBudget) {
                     EXPECT_EQ(ahead.largest(), kSize);
                 }
                 EXPECT_LE(most, std::max(budget, kSize));
-                if (width > 1 && budget >= 3 * kSize) EXPECT_GT(most, kSize) << "nothing was asked ahead";
+                if (width > 1 && budget >= 3 * kSize) {
+                    EXPECT_GT(most, kSize) << "nothing was asked ahead";
+                }
             }
         }
     }
