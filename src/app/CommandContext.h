@@ -4,6 +4,7 @@
 #include "lists/ListFormat.h"
 
 #include <string>
+#include <vector>
 
 namespace tally {
 
@@ -47,6 +48,9 @@ struct CommandContext {
     /// A folder a walk may not list is told, as find tells it (tally-check), rather than
     /// dropped in silence (the window).
     bool refusalsTold = false;
+    /// When set (tally-check), Add Folders appends to it, for each folder it adds to the
+    /// Folders list, whether its walk found that folder there itself (WalkServices::seen).
+    std::vector<bool>* foldersSeen = nullptr;
 };
 
 }  // namespace tally

@@ -207,14 +207,25 @@ public:
         const std::size_t checkSection = steps;
 
         std::vector<std::pair<int, int>> held(steps);  // a walk's or a drop's entries
+        // For each folder a walk added, whether the walk found it there itself. The check
+        // takes that answer instead of asking again: the walk opened the folder (or looked
+        // it up through its link) from the folder the path names above it, in this run,
+        // which is the question the check asks. Only where the check follows links as the
+        // walk does; a trailing "/" has the kernel follow them, so only -P could differ.
+        std::vector<std::vector<bool>> seen(steps);
+        const bool takeWalksAnswers = checkFs_.links() == PosixFileSystem::Links::Follow;
         for (std::size_t i = 0; i < steps; ++i) {
             const IntakeStep& step = options_.intake[i];
             if (step.kind != IntakeKind::AddFolder && step.kind != IntakeKind::Drop) continue;
             console_.setSection(i);
             PathList& list = step.kind == IntakeKind::Drop ? files_ : folders_;
             held[i].first = list.count();
+            ctx_.foldersSeen = takeWalksAnswers && step.kind == IntakeKind::AddFolder ? &seen[i] : nullptr;
             takeIn(step);
+            ctx_.foldersSeen = nullptr;
             held[i].second = list.count();
+            // Anything amiss between the walk and the list: every path is asked.
+            if (seen[i].size() != static_cast<std::size_t>(held[i].second - held[i].first)) seen[i].clear();
             console_.endSection(i);
         }
         setSubject("", "");
@@ -258,10 +269,13 @@ public:
                     taken_.fetch_add(1, std::memory_order_relaxed);
                 } else {
                     const PathList& list = files ? files_ : folders_;
+                    const std::vector<bool>& walkSaw = seen[i];
                     std::string path;
                     for (int k = held[i].first + 1; k <= held[i].second; ++k) {
                         list.copyText(k, path);
-                        check.take(path);
+                        const std::size_t index = static_cast<std::size_t>(k - held[i].first - 1);
+                        if (index < walkSaw.size() && walkSaw[index]) check.takeAnswered(path, Presence::present());
+                        else check.take(path);
                         taken_.fetch_add(1, std::memory_order_relaxed);
                     }
                 }

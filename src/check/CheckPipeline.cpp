@@ -9,6 +9,14 @@ void CheckPipeline::take(std::string path, std::exception_ptr readFailure) {
     if (filling.paths.size() == kBlock) cycle();
 }
 
+void CheckPipeline::takeAnswered(std::string path, Presence answer) {
+    Block& filling = blocks_[filling_];
+    filling.known.emplace_back(filling.paths.size(), answer);
+    filling.paths.push_back(std::move(path));
+    filling.readFailures.push_back(nullptr);
+    if (filling.paths.size() == kBlock) cycle();
+}
+
 void CheckPipeline::end() {
     if (!blocks_[filling_].paths.empty()) cycle();
     if (!testing_) return;
@@ -20,7 +28,21 @@ void CheckPipeline::end() {
 void CheckPipeline::cycle() {
     Block& next = blocks_[filling_];
     if (testing_) batch_.finish();
-    batch_.start(test_, next.paths, next.answers, next.testFailures);
+    if (next.known.empty()) {
+        batch_.start(test_, next.paths, next.answers, next.testFailures);
+    } else if (next.known.size() < next.paths.size()) {
+        // Only the paths without an answer are asked; place() puts the answers together.
+        std::size_t known = 0;
+        for (std::size_t k = 0; k < next.paths.size(); ++k) {
+            if (known < next.known.size() && next.known[known].first == k) {
+                ++known;
+                continue;
+            }
+            next.asked.push_back(next.paths[k]);
+            next.askedAt.push_back(k);
+        }
+        batch_.start(test_, next.asked, next.askedAnswers, next.askedFailures);
+    }
     filling_ = 1 - filling_;
     const bool earlier = testing_;
     testing_ = true;
@@ -36,8 +58,20 @@ void CheckPipeline::place(Block& block) {
         ~Clear() {
             block.paths.clear();
             block.readFailures.clear();
+            block.known.clear();
+            block.asked.clear();
+            block.askedAt.clear();
         }
     } clear{block};
+    if (!block.known.empty()) {
+        block.answers.assign(block.paths.size(), Presence::absent());
+        block.testFailures.assign(block.paths.size(), nullptr);
+        for (const auto& [k, answer] : block.known) block.answers[k] = answer;
+        for (std::size_t i = 0; i < block.askedAt.size(); ++i) {
+            block.answers[block.askedAt[i]] = block.askedAnswers[i];
+            block.testFailures[block.askedAt[i]] = block.askedFailures[i];
+        }
+    }
     place_(block);
 }
 

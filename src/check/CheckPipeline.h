@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tally {
@@ -27,6 +28,16 @@ public:
         std::vector<std::exception_ptr> readFailures;
         std::vector<Presence> answers;
         std::vector<std::exception_ptr> testFailures;
+
+    private:
+        friend class CheckPipeline;
+        /// The answers taken with their paths, by index; the other paths are asked as
+        /// `asked` (copies, only where the block holds both kinds) into `askedAnswers`.
+        std::vector<std::pair<std::size_t, Presence>> known;
+        std::vector<std::string> asked;
+        std::vector<std::size_t> askedAt;
+        std::vector<Presence> askedAnswers;
+        std::vector<std::exception_ptr> askedFailures;
     };
     /// Told of each block once its answers are in, on the taking thread, in order. It may
     /// move the paths away; what it raises leaves take() or end(), the batch stopped.
@@ -43,6 +54,10 @@ public:
     /// Takes the next path; `readFailure` says that it could not be read, and keeps its
     /// place so that it is reported in its turn.
     void take(std::string path, std::exception_ptr readFailure = nullptr);
+    /// Takes the next path with the answer the caller already has from a question of its
+    /// own in this run (a walk that opened the folder): it is placed in its turn with that
+    /// answer, and not asked again.
+    void takeAnswered(std::string path, Presence answer);
     /// Tests and places every path taken. Paths may be taken again after it.
     void end();
 

@@ -32,11 +32,19 @@ void AddFoldersToList(CommandContext& ctx) {
     trap.step(106, [&] { collection.push_back(chosen + "/"); });
     // With -0 every name survives the results, so the name screen keeps none out.
     const bool anyName = ctx.listFormat == ListFormat::NulTerminated;
-    trap.step(108, [&] { GetSubDirectories2016({ctx.fs, ctx.yield, ctx.reporter, anyName, ctx.refusalsTold}, collection, true); });
-    for (std::string& folder : collection) {
+    std::vector<bool> seen;
+    trap.step(108, [&] {
+        GetSubDirectories2016({ctx.fs, ctx.yield, ctx.reporter, anyName, ctx.refusalsTold,
+                               ctx.foldersSeen ? &seen : nullptr},
+                              collection, true);
+    });
+    for (std::size_t k = 0; k < collection.size(); ++k) {
         // A tree of a million folders takes a while to list as well.
         ctx.yield.yield();
-        trap.step(112, [&] { ctx.folders.append(NormalizeBackslashes(folder)); });
+        trap.step(112, [&] {
+            ctx.folders.append(NormalizeBackslashes(collection[k]));
+            if (ctx.foldersSeen) ctx.foldersSeen->push_back(k < seen.size() && seen[k]);
+        });
     }
     trap.step(114, [&] { ctx.pointer.set(pointer::Default); });
 }

@@ -15,6 +15,8 @@
 #include <climits>
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <string_view>
 #include <unordered_map>
 
@@ -51,6 +53,9 @@ struct Folder {
     Test entry = Test::NotMade;
     bool listed = false;
     bool listingFailed = false;  // and the walk said so, where it had to
+    // The walk saw it answer as a folder: the presence test said so, its listing opened
+    // it, or a lookup through its link found a folder.
+    bool seen = false;
     // The files of the listing, when the caller wants them.
     std::vector<std::string> files;
     std::vector<UnansweredName> unansweredFiles;
@@ -80,7 +85,7 @@ std::string NameOf(const std::string& path) {
 
 // How far the questions run ahead of the loop: enough to keep every question in flight
 // busy, few enough that the listings waiting for their turn stay small.
-std::size_t AheadFor(unsigned width) { return std::max<std::size_t>(8, std::size_t{width} * 4); }
+std::size_t AheadFor(unsigned width) { return std::max<std::size_t>(32, std::size_t{width} * 8); }
 
 // What the listings asked ahead may hold at most, a folder of a million files included:
 // beyond it only the folder the loop waits for is asked.
@@ -190,11 +195,20 @@ public:
                          : 1;
         const unsigned width = width_;
         std::vector<Answers> answers(std::min(level.size(), AheadFor(width)));
-        AskAhead ahead(level.size(), width, answers.size(), kAheadBytes, [&](std::size_t k) {
-            Answers& answer = answers[k % answers.size()];
-            ask(level[k], given, answer);
-            return BytesHeld(answer);
-        });
+        AskAhead ahead(
+            level.size(), width, answers.size(), kAheadBytes,
+            [&](std::size_t k) {
+                Answers& answer = answers[k % answers.size()];
+                ask(level[k], given, answer);
+                return BytesHeld(answer);
+            },
+            largestAnswer_);
+        // The next level's first questions are weighed by what this one's came to.
+        struct Remember {
+            AskAhead& ahead;
+            std::size_t& largest;
+            ~Remember() { largest = ahead.largest(); }
+        } remember{ahead, largestAnswer_};
 
         FirstEqual firstEqual(level);
         // Until the first folder of the level passes the entry test, a failure is reported
@@ -215,6 +229,7 @@ public:
                 return answer.mayEnter;
             };
             folder.present = answer.present;
+            if (given) folder.seen = answer.present;
             if (answer.presenceError) reportUnanswered(folder.path, answer.presenceError);
             if (!folder.present || folder.path.size() >= kPathLimit) continue;
             with_.yield.yield();
@@ -230,8 +245,9 @@ public:
                     continue;
                 }
             }
-            // A descent that found a link where the folder was: the link it is now.
-            if (answer.contents.isLink) folder.throughLink = true;
+            // A descent that found a link where the folder was: the link it is now, which
+            // the listing found leads to a folder.
+            if (answer.contents.isLink) folder.throughLink = folder.seen = true;
             // A gathered folder not entered is told when the merge leaves it out; a given
             // one stays, but nothing below it is gathered.
             if (given && folder.entry == Test::Refused) leftOut(folder.path, kHiddenSystem, kEntryTest);
@@ -241,6 +257,7 @@ public:
             const char* separator = folder.path.back() == '/' ? "" : "/";
             try {
                 if (answer.listingFailure) std::rethrow_exception(answer.listingFailure);
+                folder.seen = true;
                 for (const FolderEntry& entry : answer.contents.entries) {
                     if (entry.error != 0) {
                         // One entry the file system could not tell about sinks nothing
@@ -261,7 +278,8 @@ public:
                         leftOut(below.path, reason, kNameScreen);
                         continue;
                     }
-                    below.throughLink = entry.isLink;
+                    // A link is a folder here only when the lookup through it found one.
+                    below.throughLink = below.seen = entry.isLink;
                     below.present = below.path.size() < kPathLimit;
                     if (!below.present) leftOut(below.path, "its path is longer than the system allows", kPathLength);
                     if (!entry.isLink) below.parent = answer.open;
@@ -333,7 +351,7 @@ private:
             request.withFiles = withFiles_;
             request.skipAttributes = filesSkipping_;
             request.keepOpen = recurse_;
-            answer.contents = with_.fs.listFolder(request);
+            answer.contents = listFolder(request);
         } catch (...) {
             answer.listingFailure = std::current_exception();
             // A folder gone since it was found is gone in silence only where it is truly
@@ -352,6 +370,47 @@ private:
                                             [](const FolderEntry& entry) { return entry.isDirectory && !entry.isLink; });
         if (hasFolders) answer.open = std::move(answer.contents.open);
         answer.contents.open.reset();
+        if (answer.open) remember(answer.open);
+    }
+
+    // Lists a folder. Out of descriptors, the walk lets go of every folder it keeps open
+    // and asks once more by the folder's path: however low the open-file limit, a walk
+    // never fails for lack of the descriptors it holds itself.
+    FolderListing listFolder(ListingRequest& request) {
+        try {
+            std::shared_lock<std::shared_mutex> using_;
+            if (request.parent) using_ = std::shared_lock(keptInUse_);
+            return with_.fs.listFolder(request);
+        } catch (const OutOfDescriptors&) {
+        }
+        letGoOfKept();
+        request.parent = nullptr;
+        request.name.clear();
+        request.keepOpen = false;
+        return with_.fs.listFolder(request);
+    }
+
+    void remember(const std::shared_ptr<FolderHandle>& handle) {
+        const std::lock_guard lock(keptMutex_);
+        if (kept_.size() >= pruneAt_) {
+            std::erase_if(kept_, [](const std::weak_ptr<FolderHandle>& weak) { return weak.expired(); });
+            pruneAt_ = std::max<std::size_t>(64, 2 * kept_.size());
+        }
+        kept_.push_back(handle);
+    }
+
+    // Closes the folders kept open, once no question is using one: those gathered below
+    // them are then opened by their paths.
+    void letGoOfKept() {
+        std::vector<std::shared_ptr<FolderHandle>> held;
+        {
+            const std::lock_guard lock(keptMutex_);
+            for (const std::weak_ptr<FolderHandle>& weak : kept_)
+                if (std::shared_ptr<FolderHandle> handle = weak.lock()) held.push_back(std::move(handle));
+            kept_.clear();
+        }
+        const std::unique_lock closing(keptInUse_);
+        for (const std::shared_ptr<FolderHandle>& handle : held) handle->reset();
     }
 
     // The attribute values 22 and 1046 are compared whole; the root is always entered.
@@ -389,6 +448,13 @@ private:
     int filesSkipping_;
     bool recurse_;
     unsigned width_ = 0;  // questions in flight, once decided
+    std::size_t largestAnswer_ = 0;  // the look-ahead's largest answer in the levels so far
+    // The folders kept open for the folders below them. A question uses one under a shared
+    // lock, so that letting go of them (out of descriptors) closes none in use.
+    std::shared_mutex keptInUse_;
+    std::mutex keptMutex_;
+    std::vector<std::weak_ptr<FolderHandle>> kept_;
+    std::size_t pruneAt_ = 64;
 };
 
 // The walk's result: the given folders not removed, then the gathered ones kept.
@@ -427,7 +493,11 @@ void GetSubDirectories2016(const WalkServices& with, FolderCollection& folders, 
     Level result = WalkFolders(with, folders, recurse, false, -1);
     FolderCollection paths;
     paths.reserve(result.size());
-    for (Folder& folder : result) paths.push_back(std::move(folder.path));
+    if (with.seen) with.seen->clear();
+    for (Folder& folder : result) {
+        paths.push_back(std::move(folder.path));
+        if (with.seen) with.seen->push_back(folder.seen);
+    }
     folders = std::move(paths);
 }
 

@@ -27,6 +27,11 @@ struct WalkServices {
     bool anyName = false;
     /// A folder whose listing is refused is reported with its path as well as dropped.
     bool refusalsTold = false;
+    /// When set, GetSubDirectories2016 fills it with one flag per folder of its result:
+    /// whether the walk itself found that folder there as a folder, links followed (it
+    /// opened it, or looked it up through its link), so that a check that follows at once
+    /// may take that answer instead of asking the same question again.
+    std::vector<bool>* seen = nullptr;
 };
 
 /// Appends to `folders` the folders below its entries, breadth-first: first the direct

@@ -98,11 +98,37 @@ struct Folder {
     }
 };
 
+// Opens the folder, or shares the descriptor of a save under way that opened the same
+// path and finds the same folder there: three outputs written at once into one folder
+// then hold one descriptor of it, not three, which leaves their commits room under a
+// low open-file limit.
 Folder OpenFolderByPath(const std::string& path) {
+    // Never destroyed: a save may still be under way while the program ends.
+    struct Shared {
+        std::mutex mutex;
+        std::vector<std::pair<std::string, std::weak_ptr<const Descriptor>>> folders;
+    };
+    static Shared* const open = new Shared;
+    auto& [mutex, shared] = *open;
+    {
+        const std::lock_guard lock(mutex);
+        std::erase_if(shared, [](const auto& entry) { return entry.second.expired(); });
+        struct stat named, held;
+        for (const auto& [openedAs, weak] : shared) {
+            if (openedAs != path) continue;
+            const std::shared_ptr<const Descriptor> fd = weak.lock();
+            if (fd && ::stat(path.c_str(), &named) == 0 && ::fstat(fd->get(), &held) == 0 &&
+                named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+                return {fd, path};
+        }
+    }
     // O_PATH: making and renaming files in it needs no read permission on the folder.
-    Descriptor fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0) throw systemError(errno);
-    return {std::make_shared<const Descriptor>(std::move(fd)), path};
+    Descriptor opened(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (opened.get() < 0) throw systemError(errno);
+    auto fd = std::make_shared<const Descriptor>(std::move(opened));
+    const std::lock_guard lock(mutex);
+    shared.emplace_back(path, fd);
+    return {fd, path};
 }
 
 // A rename or removal in the folder, on disk, where the folder can be opened for it.
@@ -761,8 +787,6 @@ private:
         CopyContent(target, copy->fd(), buffer, ReplacementStage::BackupPartlyCopied, &sum);
         struct stat made;
         if (::fstat(copy->fd(), &made) != 0) throw systemError(errno);
-        Descriptor fd(::fcntl(copy->fd(), F_DUPFD_CLOEXEC, 0));
-        if (fd.get() < 0) throw systemError(errno);
 
         BackupRecord record;
         record.fileDev = file_.st_dev;
@@ -779,6 +803,15 @@ private:
         WriteWholeOrRaise(recordFile->fd(), text.data(), text.size());
         recordFile->finish();
         recordFile->renameTo(place.record(), false);
+        // The copy is read back if the rewrite fails. Taken once the record is done, so
+        // that a save holds as few descriptors at once as it can: under a low open-file
+        // limit every one counts.
+        Descriptor fd(::fcntl(copy->fd(), F_DUPFD_CLOEXEC, 0));
+        if (fd.get() < 0) {
+            const int err = errno;
+            ::unlinkat(place.folder.get(), place.record().c_str(), 0);
+            throw systemError(err);
+        }
         try {
             copy->finish();
             copy->renameTo(name, false);
@@ -852,16 +885,20 @@ private:
 // itself with it, the old content kept aside until the file holds the new one.
 class RewritingOutputFile : public OutputFile {
 public:
-    // `target` is open for reading and writing the file, or unset for a link that reaches
-    // nothing yet: the file is then made through the link at commit. `folder` and `name`
+    // `target` is what the path named when the save began (a file found readable and
+    // writable), opened again at commit and refused there if the path names another file
+    // by then; unset for a link that reaches nothing yet: the file is then made through the
+    // link at commit. Nothing of it is held open meanwhile, so that several outputs written
+    // at once under a low open-file limit leave their commits room. `folder` and `name`
     // are where the path leads before the last link: the copy of the old content goes there.
     RewritingOutputFile(std::unique_ptr<TempFile> content, std::string path, Folder folder,
-                        std::string name, Descriptor target, std::vector<std::string> notices)
+                        std::string name, std::optional<struct stat> target,
+                        std::vector<std::string> notices)
         : content_(std::move(content)),
           path_(std::move(path)),
           folder_(std::move(folder)),
           name_(std::move(name)),
-          target_(std::move(target)),
+          expected_(target),
           notices_(std::move(notices)) {}
     void write(const char* data, std::size_t size) override {
         WriteWholeOrRaise(content_->fd(), data, size);
@@ -870,7 +907,8 @@ public:
         if (::fsync(content_->fd()) != 0) throw systemError(errno);
         Reached(ReplacementStage::ContentWritten);
         const CopyBuffer buffer;
-        if (target_.get() < 0) openThroughLink();
+        if (expected_) openAgain();
+        else openThroughLink();
         struct stat st;
         if (::fstat(target_.get(), &st) != 0) throw systemError(errno);
         LockForRewrite(target_.get());
@@ -915,6 +953,15 @@ private:
         std::rethrow_exception(failure);
     }
 
+    void openAgain() {
+        target_ = Descriptor(::open(path_.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (target_.get() < 0) throw systemError(errno);
+        struct stat st;
+        if (::fstat(target_.get(), &st) != 0) throw systemError(errno);
+        if (!SameFile(st, *expected_))
+            throw RuntimeError(errnum::PathFileAccess, "The file changed while it was being saved");
+    }
+
     void openThroughLink() {
         // The kernel follows the link and makes the file it names, as ">" would.
         target_ = Descriptor(
@@ -930,6 +977,7 @@ private:
     std::string path_;
     Folder folder_;
     std::string name_;
+    std::optional<struct stat> expected_;
     Descriptor target_;
     std::vector<std::string> notices_;
 };
@@ -1039,7 +1087,7 @@ std::unique_ptr<OutputFile> PosixFileSystem::replaceFile(const std::string& path
             std::unique_ptr<TempFile> content = ContentFileFor(folder, name);
             return std::make_unique<RewritingOutputFile>(std::move(content), path,
                                                          std::move(folder), std::move(name),
-                                                         Descriptor(), std::move(notices));
+                                                         std::nullopt, std::move(notices));
         }
         // A new file gets what ">" would give it: 0666 less the umask or the folder's
         // default ACL. Where the folder refuses it, ">" would fail the same way.
@@ -1078,10 +1126,11 @@ std::unique_ptr<OutputFile> PosixFileSystem::replaceFile(const std::string& path
     if (::fstat(both.get(), &again) != 0) throw systemError(errno);
     if (!SameFile(again, st))
         throw RuntimeError(errnum::PathFileAccess, "The file changed while it was being saved");
+    both.close();
+    target.close();
     std::unique_ptr<TempFile> content = ContentFileFor(folder, name);
     return std::make_unique<RewritingOutputFile>(std::move(content), path, std::move(folder),
-                                                 std::move(name), std::move(both),
-                                                 std::move(notices));
+                                                 std::move(name), again, std::move(notices));
 }
 
 void DiscardUnfinishedReplacements() {

@@ -174,6 +174,10 @@ FolderListing PosixFileSystem::listFolder(const ListingRequest& request) {
             listing.isLink = true;
             return listing;
         }
+        if (failure == EMFILE || failure == ENFILE) {
+            const RuntimeError error = systemError(failure);
+            throw OutOfDescriptors(error.number(), error.description());
+        }
         throw systemError(failure);
     }
     listing.entries = ReadEntries(calls, folder.fd(), request.withFiles);

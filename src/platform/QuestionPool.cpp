@@ -205,10 +205,21 @@ struct AskAhead::Job {
 
     std::size_t limit() const { return std::min(count, awaited + ahead); }
     // The answers being asked, the caller's included, count as large as the largest so
-    // far, so that the bound holds for every answer held or in flight once one has told
-    // how large they come.
+    // far (or as the caller's guess from earlier jobs), so that the bound holds for every
+    // answer held or in flight. Before any answer has told how large they come, the first
+    // is asked alone: nothing unweighed is ever in flight beside it.
     std::size_t largest = 0;
-    bool mayAskAhead() const { return next < limit() && held + asking * largest < budget; }
+    bool mayAskAhead() const {
+        if (next >= limit()) return false;
+        if (largest == 0) return asking == 0 && held == 0;
+        return held + (asking + 1) * largest <= budget;
+    }
+    // A worker waiting for room is woken only once a good part of the ring is free (or
+    // when it is the loop's own answer that is missing): one wake-up per answer taken
+    // would cost more than a question on a local disk.
+    bool roomForAWorker() const {
+        return mayAskAhead() && (next <= awaited || limit() - next >= std::max<std::size_t>(1, ahead / 2));
+    }
 
     // Asks k with the lock released, and records the answer under it.
     void askUnlocked(std::size_t k, std::unique_lock<std::mutex>& lock) {
@@ -246,21 +257,23 @@ struct AskAhead::Job {
             askUnlocked(k, lock);
             --asking;
             if (waiting) answered.notify_all();
+            makeRoom();
         }
         if (stopped && asking == 0) answered.notify_all();
     }
 
     // Called under the lock once the loop has moved on.
     void makeRoom() {
-        if (waitingForRoom > 0 && mayAskAhead()) room.notify_all();
+        if (waitingForRoom > 0 && roomForAWorker()) room.notify_all();
     }
 };
 
 AskAhead::AskAhead(std::size_t count, unsigned width, std::size_t ahead, std::size_t budget,
-                   std::function<std::size_t(std::size_t)> ask)
+                   std::function<std::size_t(std::size_t)> ask, std::size_t largestSoFar)
     : job_(std::make_shared<Job>()) {
     Job& job = *job_;
     job.ask = std::move(ask);
+    job.largest = largestSoFar;
     job.count = count;
     job.helpers = width > 1 ? width - 1 : 0;
     job.ahead = std::max<std::size_t>(ahead, 1);
@@ -281,6 +294,11 @@ AskAhead::AskAhead(std::size_t count, unsigned width, std::size_t ahead, std::si
 }
 
 AskAhead::~AskAhead() { stop(); }
+
+std::size_t AskAhead::largest() const {
+    const std::lock_guard lock(job_->mutex);
+    return job_->largest;
+}
 
 void AskAhead::stop() {
     Job& job = *job_;

@@ -75,16 +75,17 @@ private:
 /// ask(k) for k = 0..count-1 asked ahead of a loop that waits for the answers in that
 /// order: up to `width` at once, less than `ahead` beyond the one awaited last, and none
 /// further once the answers held (the one in use included) and those being asked, each
-/// counted as large as the largest so far, come to `budget` bytes (ask() returns what its
-/// answer holds), so that memory stays bounded however long the loop and however
-/// large the answers. A ring of `ahead` answers (k's at k % ahead) serves: k's place is
+/// counted as large as the largest so far, would pass `budget` bytes (ask() returns what
+/// its answer holds), so that memory stays bounded however long the loop and however
+/// large the answers. `largestSoFar` is what earlier jobs of the same kind found (a walk's
+/// levels); while no answer has told a size, the first question is asked alone. A ring of `ahead` answers (k's at k % ahead) serves: k's place is
 /// not asked again while the loop uses it, until it awaits k + 1. With width 1 every
 /// ask(k) runs on the caller's thread inside await(k), exactly one after another. ask()
 /// stores its answer where the loop finds it; an exception from it is raised by await(k).
 class AskAhead {
 public:
     AskAhead(std::size_t count, unsigned width, std::size_t ahead, std::size_t budget,
-             std::function<std::size_t(std::size_t)> ask);
+             std::function<std::size_t(std::size_t)> ask, std::size_t largestSoFar = 0);
     /// Waits for the questions under way; those not yet asked are not asked any more.
     ~AskAhead();
     AskAhead(const AskAhead&) = delete;
@@ -93,6 +94,8 @@ public:
     /// Returns once ask(k) has returned, asking it here when no worker has taken it up.
     /// k goes up by one from 0 with each call.
     void await(std::size_t k);
+    /// The largest answer so far (largestSoFar included), for the next job of the kind.
+    std::size_t largest() const;
 
 private:
     void stop();

@@ -40,6 +40,13 @@ private:
     std::string path_;
 };
 
+/// A folder could not be opened because the process (EMFILE) or the system (ENFILE) ran
+/// out of descriptors: a caller that holds folders open may let them go and ask again.
+class OutOfDescriptors : public RuntimeError {
+public:
+    using RuntimeError::RuntimeError;
+};
+
 /// Raises the exception being handled again, naming `path` when it is a RuntimeError that
 /// names no path of its own; for a caller that knows what a failure deep below was about.
 [[noreturn]] void RethrowAbout(const std::string& path);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -70,6 +72,44 @@ TEST(TallyCheckLimits, TheSameAnswersAtAnyOpenFileLimitAndWidth) {
             }
             EXPECT_EQ(run, whole);
         }
+}
+
+// Three outputs with other names (hard links) are rewritten in place, each with a copy of
+// its old content kept until it holds the new one: even so, the lowest limit above gives
+// the same files, byte for byte, as no limit, and every other name sees them.
+TEST(TallyCheckLimits, ThreeOutputsRewrittenInPlaceFitTheLowestLimit) {
+    TempTree tree;
+    MakeTree(tree);
+    struct Run {
+        int status;
+        std::string exist, missing, unchecked, err;
+        bool operator==(const Run&) const = default;
+    };
+    const auto run = [&](const std::string& limit) {
+        const std::string out = tree.path("in-place" + limit);
+        for (const char* kind : {".e", ".m", ".u"}) {
+            tree.file("in-place" + limit + kind, "old content\n");
+            EXPECT_EQ(::link((out + kind).c_str(), (out + kind + ".other").c_str()), 0);
+        }
+        const std::string command = (limit.empty() ? "" : "ulimit -n " + limit + " && ") + "'" + TALLY_CHECK_PATH +
+                                    "' --lf --files '" + tree.path("list") + "' --add-folder '" + tree.path("t") +
+                                    "' --exist '" + out + ".e' --missing '" + out + ".m' --unchecked '" + out +
+                                    ".u' 2> '" + out + ".err'";
+        const int status = std::system(command.c_str());
+        for (const char* kind : {".e", ".m", ".u"}) {
+            EXPECT_EQ(ReadWholeFile(out + kind + ".other"), ReadWholeFile(out + kind)) << kind;
+            struct stat st;
+            EXPECT_EQ(::stat((out + kind).c_str(), &st), 0);
+            EXPECT_EQ(st.st_nlink, 2u) << kind;
+        }
+        return Run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(out + ".e"),
+                   ReadWholeFile(out + ".m"), ReadWholeFile(out + ".u"), ReadWholeFile(out + ".err")};
+    };
+    const Run whole = run("");
+    EXPECT_EQ(whole.status, 1) << whole.err;
+    EXPECT_EQ(whole.missing, tree.path("t/gone/f") + "\n");
+    EXPECT_EQ(whole.unchecked, "");
+    EXPECT_EQ(run("16"), whole);
 }
 
 }  // namespace

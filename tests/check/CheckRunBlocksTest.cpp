@@ -1,5 +1,6 @@
 // The check run tests its paths a block at a time on several threads; what it adds, and
 // what it reports, must be exactly what a run testing one path after another would give.
+#include "check/CheckPipeline.h"
 #include "check/CheckRun.h"
 #include "check/ExistenceTests.h"
 #include "platform/PosixFileSystem.h"
@@ -101,6 +102,54 @@ TEST(CheckRunBlocks, ReportsEachFailureInItsItemsTurn) {
     EXPECT_EQ(desk.missing.text(3), "");
     EXPECT_EQ(desk.missing.text(8192), "");
     EXPECT_EQ(exist.count(), 0);
+}
+
+}  // namespace
+}  // namespace tally
+
+namespace tally {
+namespace {
+
+// Paths taken with an answer already (a walk's folders) keep their place among the paths
+// that are asked, across block boundaries, and are not asked again: a path taken as
+// present that is not there lands with the answer it was taken with.
+TEST(CheckPipeline, PathsTakenWithTheirAnswerArePlacedInTurnAndNotAsked) {
+    TempTree tree;
+    const std::string there = tree.folder("d"), gone = tree.path("gone");
+    PosixFileSystem fs;
+    ExistenceBatch batch(fs);
+    for (const int every : {1, 2, 7, 0}) {  // which paths come with their answer; 0: none
+        SCOPED_TRACE("every " + std::to_string(every));
+        std::vector<std::string> placed;
+        std::vector<Presence> answers;
+        std::vector<Presence> expected;
+        {
+            CheckPipeline check(batch, ExistenceTest::Folder, [&](CheckPipeline::Block& block) {
+                ASSERT_EQ(block.answers.size(), block.paths.size());
+                for (std::size_t k = 0; k < block.paths.size(); ++k) {
+                    EXPECT_FALSE(block.testFailures[k]);
+                    placed.push_back(std::move(block.paths[k]));
+                    answers.push_back(block.answers[k]);
+                }
+            });
+            constexpr int kCount = 2 * static_cast<int>(CheckPipeline::kBlock) + 77;
+            for (int i = 0; i < kCount; ++i) {
+                const std::string path = (i % 3 == 0 ? gone : there) + "#" + std::to_string(i);
+                if (every != 0 && i % every == 0) {
+                    check.takeAnswered(path, Presence::present());
+                    expected.push_back(Presence::present());
+                } else {
+                    check.take(path);
+                    expected.push_back(Presence::absent());  // no such name: "#" is part of it
+                }
+            }
+            check.end();
+        }
+        ASSERT_EQ(placed.size(), expected.size());
+        for (std::size_t k = 0; k < placed.size(); ++k)
+            EXPECT_EQ(placed[k].substr(placed[k].rfind('#') + 1), std::to_string(k));
+        EXPECT_EQ(answers, expected);
+    }
 }
 
 }  // namespace

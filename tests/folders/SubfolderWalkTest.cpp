@@ -3,6 +3,7 @@
 #include "app/ErrorTags.h"
 #include "platform/PosixFileSystem.h"
 #include "support/FakeFileSystem.h"
+#include "support/FaultySystemCalls.h"
 #include "support/Fakes.h"
 #include "support/TempTree.h"
 #include "support/Unprivileged.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <map>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -526,6 +528,45 @@ TEST(SubfolderWalk, FoldersTheUserMayNotListAreDropped) {
                                              top + "after/", top + "after/x/"}))
         expected += folder + "\n";
     EXPECT_EQ(*found, expected);
+}
+
+}  // namespace
+}  // namespace tally
+
+namespace tally {
+namespace {
+
+// What the walk says it found there itself is what it opened or looked up through a link:
+// a folder it could not list, one it did not enter, a given path that is no folder and a
+// link that leads nowhere are left for a check to ask.
+TEST(SubfolderWalk, TellsWhichFoldersItFoundThereItself) {
+    TempTree tree;
+    for (const char* folder : {"top/open/inner", "top/unreadable/below", "other"}) tree.folder(folder);
+    tree.symlink("top/link", tree.path("other"));
+    tree.symlink("top/dangling", "nothing-here");
+    const std::string top = tree.path("top") + "/";
+    const std::string gone = tree.path("gone") + "/";
+    for (const bool recurse : {true, false}) {
+        SCOPED_TRACE(recurse ? "recursing" : "one level");
+        testing::FaultySystemCalls calls;
+        calls.fail(SystemCall::ReadEntries, tree.path("top/unreadable"), EIO);
+        PosixFileSystem fs(calls);
+        CountingYield yield;
+        RecordingReporter reporter;
+        std::vector<bool> seen;
+        FolderCollection folders{top, gone};
+        GetSubDirectories2016({fs, yield, reporter, false, false, &seen}, folders, recurse);
+        ASSERT_EQ(seen.size(), folders.size());
+        std::map<std::string, bool> found;
+        for (std::size_t k = 0; k < folders.size(); ++k) found[folders[k]] = seen[k];
+        std::map<std::string, bool> expected{{top, true},
+                                             {gone, false},
+                                             {top + "open/", recurse},
+                                             {top + "unreadable/", false},
+                                             {top + "link/", true}};
+        if (recurse) expected[top + "open/inner/"] = true;
+        EXPECT_EQ(found, expected);
+    }
 }
 
 }  // namespace

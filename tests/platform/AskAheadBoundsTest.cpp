@@ -90,40 +90,47 @@ TEST(AskAheadBounds, MemoryRunningOutAsTheJobStartsLeavesNoWorkerAsking) {
 }
 
 // No question is begun once the answers held (the one in use included) and those being
-// asked (the caller's own included), each counted as large as the largest so far, come to
-// the budget: with answers of one size the bytes held or in flight never pass it, however
-// many threads ask. Only the first questions, begun before any answer told a size (one
-// per thread at most), are let through unweighed; they are used up once the loop has
-// moved past them.
+// asked (the caller's own included), each counted as large as the largest so far, would
+// pass the budget: with answers of one size the bytes held or in flight never pass it,
+// however many threads ask, from the job's first question on (asked alone, as nothing has
+// told a size yet) or, with a size known from an earlier job, weighed by that.
 TEST(AskAheadBounds, EveryAnswerHeldOrInFlightCountsTowardsTheBudget) {
     constexpr std::size_t kSize = 100;
     for (const unsigned width : {1u, 2u, 16u}) {
         for (const std::size_t budget : {kSize, 3 * kSize, 10 * kSize}) {
-            SCOPED_TRACE(std::to_string(width) + " wide, budget " + std::to_string(budget));
-            constexpr std::size_t kCount = 300;
-            std::mutex mutex;
-            std::size_t live = 0, most = 0, loopAt = 0;
-            {
-                AskAhead ahead(kCount, width, 64, budget, [&](std::size_t k) {
-                    {
+            for (const std::size_t known : {std::size_t{0}, kSize}) {
+                SCOPED_TRACE(std::to_string(width) + " wide, budget " + std::to_string(budget) + ", size known " +
+                             std::to_string(known));
+                constexpr std::size_t kCount = 300;
+                std::mutex mutex;
+                std::size_t live = 0, most = 0;
+                {
+                    AskAhead ahead(
+                        kCount, width, 64, budget,
+                        [&](std::size_t k) {
+                            {
+                                std::lock_guard lock(mutex);
+                                ++live;
+                                most = std::max(most, live * kSize);
+                            }
+                            ShortWait(k);
+                            return kSize;
+                        },
+                        known);
+                    for (std::size_t k = 0; k < kCount; ++k) {
+                        ahead.await(k);
+                        ShortWait(k);
+                        // The answer is used up before the loop moves on to the next.
                         std::lock_guard lock(mutex);
-                        ++live;
-                        if (loopAt > width) most = std::max(most, live * kSize);
+                        --live;
                     }
-                    ShortWait(k);
-                    return kSize;
-                });
-                for (std::size_t k = 0; k < kCount; ++k) {
-                    ahead.await(k);
-                    ShortWait(k);
-                    // The answer is used up before the loop moves on to the next.
-                    std::lock_guard lock(mutex);
-                    --live;
-                    loopAt = k + 1;
+                    EXPECT_EQ(ahead.largest(), kSize);
+                }
+                EXPECT_LE(most, std::max(budget, kSize));
+                if (width > 1 && budget >= 3 * kSize) {
+                    EXPECT_GT(most, kSize) << "nothing was asked ahead";
                 }
             }
-            EXPECT_LE(most, std::max(budget, kSize));
-            if (width > 1 && budget >= 3 * kSize) EXPECT_GT(most, kSize) << "nothing was asked ahead";
         }
     }
 }

@@ -790,3 +790,33 @@ TEST(ReplaceFile, ASaveLeavesTheTemporaryFileOfAnotherSaveOfTheSameProgram) {
 
 }  // namespace
 }  // namespace tally
+
+namespace tally {
+namespace {
+
+// A file rewritten in place is not held open while its new content is written: at commit
+// the name must still reach the same file. One put in its place meanwhile is left as it is,
+// and so is the file the save began with.
+TEST(ReplaceFile, ARewriteWhoseNameNowReachesAnotherFileIsRefusedAndTouchesNeither) {
+    TempTree tree;
+    const std::string target = tree.file("out.txt", "old");
+    ASSERT_EQ(::link(target.c_str(), tree.path("other-name").c_str()), 0);  // rewritten in place
+    PosixFileSystem fs;
+    auto out = fs.replaceFile(target);
+    out->write("new\r\n", 5);
+    ASSERT_EQ(::rename(target.c_str(), tree.path("moved").c_str()), 0);
+    tree.file("out.txt", "someone else's");
+    try {
+        out->commit();
+        ADD_FAILURE() << "committed over another file";
+    } catch (const RuntimeError& e) {
+        EXPECT_NE(std::string(e.what()).find("changed while it was being saved"), std::string::npos) << e.what();
+    }
+    out.reset();
+    EXPECT_EQ(tree.read("out.txt"), "someone else's");
+    EXPECT_EQ(tree.read("other-name"), "old");
+    EXPECT_EQ(tree.read("moved"), "old");
+}
+
+}  // namespace
+}  // namespace tally

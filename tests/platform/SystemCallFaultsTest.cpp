@@ -7,6 +7,9 @@
 #include "folders/SubfolderWalk.h"
 #include "lists/DropIntake.h"
 #include "platform/DescriptorBudget.h"
+#include "platform/PosixFileSystem.h"
+#include "support/FaultySystemCalls.h"
+#include "support/Fakes.h"
 #include "support/InFlightDesk.h"
 #include "support/TempTree.h"
 
@@ -18,6 +21,8 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tally {
@@ -182,6 +187,112 @@ TEST(SystemCallFaults, OutOfDescriptorsTheSameAnswersComeAnotherWay) {
     }
     // What running out held back is looked at again.
     DescriptorBudget::shared().refresh();
+}
+
+// A folder the walk cannot open for want of a descriptor is opened again by its path once
+// the walk has let go of every folder it keeps open, so that a walk never fails for lack
+// of descriptors it holds itself: the walk and the drop give what they give without the
+// fault, and, one question at a time, nothing of the walk's is open when it asks again.
+TEST(SystemCallFaults, OutOfDescriptorsTheWalkLetsGoOfItsFoldersAndAsksAgain) {
+    TempTree tree;
+    MakeTree(tree);
+    tree.file("t/b/c/d/f4");
+    for (const Job& job : {kJobs[0], kJobs[1]}) {
+        const auto run = [&](unsigned inFlight, const std::string& target, int error) {
+            InFlightDesk desk(inFlight);
+            desk.fs.systemAttribute = false;
+            std::atomic<int> opens{0};
+            std::atomic<long> openAtRetry{-1}, keptAtRetry{-1};
+            if (!target.empty()) {
+                desk.fs.calls.fail(SystemCall::Open, tree.path(target), error, 0, 1);
+                const auto jittered = desk.fs.calls.before;
+                desk.fs.calls.before = [&, jittered](SystemCall call, const std::string& path) {
+                    if (call == SystemCall::Open && path == tree.path(target) && ++opens == 2) {
+                        openAtRetry = static_cast<long>(desk.fs.calls.openDescriptors());
+                        keptAtRetry = DescriptorBudget::shared().kept();
+                    }
+                    return jittered(call, path);
+                };
+            }
+            job.run(tree, desk);
+            EXPECT_EQ(desk.fs.calls.openDescriptors(), 0u) << "descriptors left open";
+            EXPECT_EQ(DescriptorBudget::shared().kept(), 0) << "slots of the budget left taken";
+            if (!target.empty()) {
+                EXPECT_EQ(opens, 2) << "opened once more after letting go";
+                if (inFlight == 1) {
+                    EXPECT_EQ(openAtRetry, 0) << "a folder of the walk's still open when it asked again";
+                    EXPECT_EQ(keptAtRetry, 0);
+                }
+            }
+            return desk.outcome();
+        };
+        const Outcome clean = run(1, "", 0);
+        ASSERT_TRUE(clean.reports.empty()) << clean;
+        for (const char* target : {"t/a", "t/b", "t/b/c", "t/b/c/d"}) {
+            for (const int error : {EMFILE, ENFILE}) {
+                for (const unsigned inFlight : {1u, 16u}) {
+                    SCOPED_TRACE(std::string(job.name) + ", " + target + " fails with " + std::to_string(error) +
+                                 ", " + std::to_string(inFlight) + " in flight");
+                    EXPECT_EQ(run(inFlight, target, error), clean);
+                }
+            }
+        }
+    }
+    DescriptorBudget::shared().refresh();
+}
+
+// The same for real: a child process with a low open-file limit runs a walk, and every
+// descriptor it may still open is taken from under it as the walk reaches the second
+// level, while it keeps folders of the first open. The kernel then refuses the next
+// folder (EMFILE), and the walk, once it has let go of its own, gives the whole tree.
+TEST(SystemCallFaults, UnderALowOpenFileLimitAWalkRunningOutOfDescriptorsGivesTheWholeTree) {
+    TempTree tree;
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 3; ++j) tree.file("t/a" + std::to_string(i) + "/b" + std::to_string(j) + "/f");
+    FolderCollection clean{tree.path("t/")};
+    {
+        PosixFileSystem fs;
+        testing::CountingYield yield;
+        testing::RecordingReporter reporter;
+        GetSubDirectories2016({fs, yield, reporter}, clean, true);
+        ASSERT_EQ(clean.size(), 1u + 12 + 36);
+    }
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Nothing of gtest's in the child: it says what went wrong and how it ended.
+        const rlimit limit{48, 48};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(3);
+        PosixFileSystem::setQuestionsInFlight(1);
+        testing::FaultySystemCalls calls;
+        std::vector<int> taken;
+        bool tookThem = false;
+        const std::string second = tree.path("t/a0/b0");
+        calls.before = [&](SystemCall call, const std::string& path) {
+            if (call == SystemCall::Open && path == second && !tookThem) {
+                tookThem = true;
+                for (int fd; (fd = ::dup(0)) >= 0;) taken.push_back(fd);
+            }
+            return 0;
+        };
+        PosixFileSystem fs(calls);
+        testing::CountingYield yield;
+        testing::RecordingReporter reporter;
+        FolderCollection folders{tree.path("t/")};
+        GetSubDirectories2016({fs, yield, reporter}, folders, true);
+        int status = 0;
+        if (!tookThem || taken.empty()) status = 4;
+        else if (calls.hits() != 0 || !reporter.reports.empty()) status = 5;
+        else if (folders != clean) status = 6;
+        for (const auto& report : reporter.reports) std::fprintf(stderr, "reported: %s\n", report.description.c_str());
+        if (folders != clean) std::fprintf(stderr, "%zu folders of %zu\n", folders.size(), clean.size());
+        ::_exit(status);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no limit set, 4: nothing taken, 5: a report, 6: another tree";
 }
 
 // work/ holds a/x, a/y, b, c, five files and nas, a link into a share that no longer
