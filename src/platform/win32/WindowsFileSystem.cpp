@@ -100,7 +100,12 @@ std::wstring WindowsFileSystem::systemPath(const std::string& path) const {
 
 Presence WindowsFileSystem::presence(const std::string& path, bool folder) {
     if (HasNul(path) || path.empty()) return Presence::absent();
-    const DWORD value = ::GetFileAttributesW(systemPath(path).c_str());
+    // The check asks this once per path: the wide text goes into a buffer of the thread's
+    // own, converted in place, unless the path needs more than converting.
+    thread_local std::wstring wide;
+    const bool plain = base_.empty() && path.size() < MAX_PATH;  // never more UTF-16 units than bytes
+    if (plain) WideFromUtf8(path, wide);
+    const DWORD value = ::GetFileAttributesW(plain ? wide.c_str() : systemPath(path).c_str());
     if (value == INVALID_FILE_ATTRIBUTES) return Presence::failed(LastError());
     if (!folder) return Presence::present();
     if (links_ == Links::AsItself && (value & FILE_ATTRIBUTE_REPARSE_POINT)) return Presence::absent();
