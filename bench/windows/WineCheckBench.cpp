@@ -1,7 +1,8 @@
 // tally-check.exe against the loop a Windows programmer writes, in one run on the same list
 // of paths: read a line, GetFileAttributesW, write the line to one of two files. Both run
 // as Windows programs (under Wine here), taking turns round after round so that a passing
-// load on the machine falls on both alike; each keeps its best round.
+// load on the machine falls on both alike; each keeps its best round. The one-thread
+// comparison keeps both on the first processor.
 //
 // Usage: WineCheckBench LIST OUT_FOLDER TALLY_CHECK_EXE [ROUNDS]
 //        LIST: UTF-8, CR LF lines (bench/check-under-wine.sh makes it and its tree)
@@ -99,7 +100,7 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     const std::wstring list = argv[1], out = std::wstring(argv[2]) + L"\\", tally = argv[3];
-    const int rounds = argc > 4 ? _wtoi(argv[4]) : 3;
+    const int rounds = argc > 4 ? _wtoi(argv[4]) : 5;
     const auto quoted = [](const std::wstring& s) { return L"\"" + s + L"\""; };
     const auto tallyCommand = [&](const std::wstring& tag, const std::wstring& extra) {
         return quoted(tally) + L" --files " + quoted(list) + L" --exist " + quoted(out + tag + L"-e") + L" --missing " +
@@ -110,9 +111,12 @@ int wmain(int argc, wchar_t** argv) {
     double plain = 1e300, ours = 1e300, oneThread = 1e300;
     DWORD status = 0;
     for (int round = 0; round < rounds; ++round) {
+        // The loop keeps to the first processor, as tally-check on one thread is kept.
+        const DWORD_PTR before = ::SetThreadAffinityMask(::GetCurrentThread(), 1);
         auto start = std::chrono::steady_clock::now();
         PlainLoop(list, out + L"plain-e", out + L"plain-m");
         plain = std::min(plain, Seconds(start));
+        ::SetThreadAffinityMask(::GetCurrentThread(), before);
         start = std::chrono::steady_clock::now();
         status = Run(tallyCommand(L"tc", L""), false);
         ours = std::min(ours, Seconds(start));
@@ -127,7 +131,7 @@ int wmain(int argc, wchar_t** argv) {
     const bool same = Slurp(out + L"tc-e") == e && Slurp(out + L"tc-m") == m && Slurp(out + L"one-e") == e &&
                       Slurp(out + L"one-m") == m;
     std::printf("%ld paths: %ld exist, %ld do not\n", Lines(e) + Lines(m), Lines(e), Lines(m));
-    std::printf("%-46s %8.3f s\n", "plain GetFileAttributesW loop, one thread", plain);
+    std::printf("%-46s %8.3f s\n", "plain GetFileAttributesW loop, one processor", plain);
     std::printf("%-46s %8.3f s  ratio %5.2f\n", "tally-check.exe", ours, ours / plain);
     std::printf("%-46s %8.3f s  ratio %5.2f  (target <= 1.00) %s\n", "tally-check.exe --jobs 1, one processor",
                 oneThread, oneThread / plain, oneThread / plain <= 1.0 ? "ok" : "OVER");
