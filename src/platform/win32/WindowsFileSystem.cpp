@@ -59,6 +59,18 @@ private:
 }  // namespace
 
 bool IsRootPath(const std::string& path) {
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
+    // A share's root, "\\server\share\": two names after the leading pair, then nothing
+    // but separators.
+    if (path.size() > 2 && separator(path[0]) && separator(path[1])) {
+        if (path[2] == '?' || path[2] == '.') return false;
+        const std::size_t serverEnd = path.find_first_of("\\/", 2);
+        if (serverEnd == std::string::npos || serverEnd == 2) return false;
+        const std::size_t share = path.find_first_not_of("\\/", serverEnd);
+        if (share == std::string::npos) return false;
+        const std::size_t shareEnd = path.find_first_of("\\/", share);
+        return shareEnd == std::string::npos || path.find_first_not_of("\\/", shareEnd) == std::string::npos;
+    }
     // "C:\" (or "C:/"), with any run of separators after it, and "\" alone.
     std::size_t at = 0;
     if (path.size() >= 2 && path[1] == ':' &&
@@ -216,10 +228,10 @@ void WindowsFileSystem::setQuestionsInFlight(int n) {
 unsigned WindowsFileSystem::questionsInFlight(const std::string& path) {
     const int set = questionsInFlightSetting.load(std::memory_order_relaxed);
     if (set > 0) return static_cast<unsigned>(set);
-    return answersOverTheWire(path) ? kRemoteQuestionsInFlight : UsableCores();
+    return isRemote(path) ? kRemoteQuestionsInFlight : UsableCores();
 }
 
-bool WindowsFileSystem::answersOverTheWire(const std::string& path) {
+bool WindowsFileSystem::isRemote(const std::string& path) const {
     std::wstring wide = systemPath(HasNul(path) || path.empty() ? std::string(".") : path);
     // "\\?\UNC\server\..." and "\\server\..." are network paths; "\\?\C:\..." and
     // "\\.\..." are not.
