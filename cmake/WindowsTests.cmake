@@ -59,3 +59,16 @@ if(TALLY_WINDOWS_TESTS)
   target_compile_definitions(windows_tests PRIVATE TALLY_CHECK_EXE="$<TARGET_FILE:tally-check>")
   add_dependencies(windows_tests tally-check)
 endif()
+
+# The zip of the program folder holds the program and its own files, nothing else.
+find_program(TALLY_UNZIP unzip)
+if(TALLY_UNZIP)
+  add_test(NAME windows_zip COMMAND sh -c "\
+cpack -G ZIP -B '${CMAKE_BINARY_DIR}/zip-check' >/dev/null && \
+unzip -Z1 '${CMAKE_BINARY_DIR}/zip-check/${TALLY_ZIP_NAME}.zip' | sort > '${CMAKE_BINARY_DIR}/zip-check/names' && \
+printf '%s\\n' HAND-M.CUR Samples/ 'Samples/Sample File List.txt' 'Samples/Sample Folder List.txt' \
+  'Samples/Sample Notes.txt' drag.ico t/ tally-check.exe x/ x/o.cjs | sed 's|^|${TALLY_ZIP_NAME}/|' | sort | \
+diff - '${CMAKE_BINARY_DIR}/zip-check/names'"
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(windows_zip PROPERTIES TIMEOUT 300)
+endif()

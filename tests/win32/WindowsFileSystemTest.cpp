@@ -104,6 +104,10 @@ TEST(WindowsFileSystem, PresenceHasThreeAnswersAsOnLinux) {
         {"C:", true, "yes"},  // the current folder of drive C
         {"", false, "no"},
         {root + std::string("\\a.txt\0x", 8), false, "no"},
+        // A drive that is not there is a "no"; a share that cannot be reached is not.
+        {"Q:\\a.txt", false, "no"},
+        {"\\\\nosuchserver\\share\\a.txt", false, "could not tell"},
+        {"\\\\nosuchserver\\share\\", true, "could not tell"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path + (c.folder ? " as a folder" : " as a file"));
