@@ -103,3 +103,7 @@ if(TALLY_BUILD_BENCH)
   target_link_options(WineCheckBench PRIVATE -municode)
   add_dependencies(WineCheckBench tally-check)
 endif()
+
+# The window (lorvane-tally-desk.exe) and its installer, where they are built: they may use
+# tally_windows_resources() for their manifest and tally_wine_test() for their tests.
+include(cmake/WindowsWindow.cmake OPTIONAL)

@@ -60,15 +60,18 @@ if(TALLY_WINDOWS_TESTS)
   add_dependencies(windows_tests tally-check)
 endif()
 
-# The zip of the program folder holds the program and its own files, nothing else.
+# The zip of the program folder holds the programs with their own files beside them, and
+# no DLL: each program is one .exe.
 find_program(TALLY_UNZIP unzip)
 if(TALLY_UNZIP)
+  set(TALLY_ZIP_CHECK ${CMAKE_BINARY_DIR}/zip-check)
   add_test(NAME windows_zip COMMAND sh -c "\
-cpack -G ZIP -B '${CMAKE_BINARY_DIR}/zip-check' >/dev/null && \
-unzip -Z1 '${CMAKE_BINARY_DIR}/zip-check/${TALLY_ZIP_NAME}.zip' | sort > '${CMAKE_BINARY_DIR}/zip-check/names' && \
-printf '%s\\n' HAND-M.CUR Samples/ 'Samples/Sample File List.txt' 'Samples/Sample Folder List.txt' \
-  'Samples/Sample Notes.txt' drag.ico t/ tally-check.exe x/ x/o.cjs | sed 's|^|${TALLY_ZIP_NAME}/|' | sort | \
-diff - '${CMAKE_BINARY_DIR}/zip-check/names'"
+cpack -G ZIP -B '${TALLY_ZIP_CHECK}' >/dev/null && \
+unzip -Z1 '${TALLY_ZIP_CHECK}/${TALLY_ZIP_NAME}.zip' | sed 's|^${TALLY_ZIP_NAME}/||' > '${TALLY_ZIP_CHECK}/names' && \
+for name in tally-check.exe HAND-M.CUR drag.ico x/o.cjs t/ 'Samples/Sample File List.txt' \
+  'Samples/Sample Folder List.txt' 'Samples/Sample Notes.txt'; do \
+  grep -Fxq \"$name\" '${TALLY_ZIP_CHECK}/names' || { echo \"missing: $name\"; exit 1; }; done && \
+! grep -i '[.]dll$' '${TALLY_ZIP_CHECK}/names'"
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(windows_zip PROPERTIES TIMEOUT 300)
 endif()
