@@ -268,7 +268,11 @@ std::string BatchHelpText() {
            "                          line\n"
            "  -v, --verbose         add to each error where in the run it arose, such as\n"
            "                          \"while walking the folders of --add-folder\"\n"
+#ifdef _WIN32
+           "  -h, --help, /?        display this help and exit\n"
+#else
            "  -h, --help            display this help and exit\n"
+#endif
            "      --version         output version information and exit\n"
            "\n"
            "OUT is replaced only once the new file is complete. No two outputs may reach\n"
