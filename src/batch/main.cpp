@@ -65,9 +65,11 @@ int wmain(int argc, wchar_t* argv[]) {
     // Bytes go out as they are written: no LF becomes CR LF behind the program's back.
     for (const int fd : {0, 1, 2}) ::_setmode(fd, _O_BINARY);
     std::vector<std::string> args;
+    bool operands = false;  // after "--", "/?" is a path like any other word
     for (int i = 1; i < argc; ++i) {
         const std::wstring_view arg(argv[i]);
-        args.push_back(arg == L"/?" ? std::string("--help") : tally::Utf8FromWide(arg));
+        args.push_back(arg == L"/?" && !operands ? std::string("--help") : tally::Utf8FromWide(arg));
+        operands = operands || arg == L"--";
     }
     return Main(args);
 }

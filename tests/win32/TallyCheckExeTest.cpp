@@ -98,6 +98,10 @@ TEST(TallyCheckExe, HelpAnswersToEveryWindowsSpellingAndUsageErrorsEndWithTwo) {
         EXPECT_EQ(o.status, 0u);
         EXPECT_EQ(o.out.rfind("Usage: tally-check", 0), 0u) << o.out;
     }
+    // After "--" it is a path, which no Windows name can be.
+    const Outcome operand = RunTallyCheck(tree, {"--", "/?"});
+    EXPECT_EQ(operand.status, 1u) << operand.err;
+    EXPECT_EQ(operand.out.rfind("/?", 0), 0u) << operand.out;
     const Outcome none = RunTallyCheck(tree, {});
     EXPECT_EQ(none.status, 2u);
     EXPECT_NE(none.err.find("Try 'tally-check --help'"), std::string::npos) << none.err;
