@@ -1,9 +1,14 @@
 #include "folders/FolderFiles.h"
 
 #include "platform/FileSystem.h"
+#include "platform/PathSyntax.h"
 #include "platform/RuntimeError.h"
 
+#ifdef _WIN32
+#include "platform/win32/Wildcards.h"
+#else
 #include <fnmatch.h>
+#endif
 
 namespace tally {
 
@@ -20,12 +25,16 @@ const std::string& NameArray::at(int index) const {
 
 bool MatchesPattern(const std::string& name, const std::string& pattern) {
     if (pattern == "*.*" || pattern == "*") return true;
+#ifdef _WIN32
+    return MatchesWildcards(name, pattern);
+#else
     return ::fnmatch(pattern.c_str(), name.c_str(), 0) == 0;
+#endif
 }
 
 FolderFiles FilesOfFolder(FileSystem& fs, const std::string& folder, int skipAttributes) {
     ListingRequest request;
-    request.path = folder.empty() || folder.back() != '/' ? folder + '/' : folder;
+    request.path = WithTrailingSeparator(folder);
     request.withFiles = true;
     request.skipAttributes = skipAttributes;
     FolderListing listing;
@@ -52,7 +61,7 @@ FolderFiles FilesOfFolder(FileSystem& fs, const std::string& folder, int skipAtt
 NameArray GetFolderFiles(FileSystem& fs, const std::string& folder, const std::string& pattern,
                          std::vector<RuntimeError>& unanswered) {
     FolderFiles files = FilesOfFolder(fs, folder, -1);
-    const std::string base = folder.empty() || folder.back() != '/' ? folder + '/' : folder;
+    const std::string base = WithTrailingSeparator(folder);
     for (const UnansweredName& name : files.unanswered)
         if (MatchesPattern(name.name, pattern)) unanswered.push_back(systemError(name.error, base + name.name));
     if (pattern != "*.*" && pattern != "*")

@@ -6,6 +6,7 @@
 #include "platform/DescriptorBudget.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderHandle.h"
+#include "platform/PathSyntax.h"
 #include "platform/QuestionPool.h"
 #include "platform/RuntimeError.h"
 #include "platform/Yield.h"
@@ -23,9 +24,15 @@
 namespace tally {
 namespace {
 
+#ifdef _WIN32
+// A path of 260 characters or more is not walked, nor a name of as many.
+constexpr std::size_t kPathLimit = 260;
+constexpr std::size_t kNameLimit = 259;
+#else
 // The platform's own limits stand where the walk was first written for 260 characters.
 constexpr std::size_t kPathLimit = PATH_MAX;
 constexpr std::size_t kNameLimit = NAME_MAX;
+#endif
 
 // Line labels of the routine's trapped statements, in the order in which they stand.
 enum Line : int {
@@ -79,7 +86,7 @@ struct Answers {
 // The last component of a folder path that ends with "/": the name its parent listed.
 std::string NameOf(const std::string& path) {
     const std::size_t end = path.size() - 1;
-    const std::size_t slash = path.rfind('/', end - 1);
+    const std::size_t slash = LastSeparator(path, end);
     return path.substr(slash + 1, end - slash - 1);
 }
 
@@ -231,7 +238,7 @@ public:
             folder.present = answer.present;
             if (given) folder.seen = answer.present;
             if (answer.presenceError) reportUnanswered(folder.path, answer.presenceError);
-            if (!folder.present || folder.path.size() >= kPathLimit) continue;
+            if (!folder.present || SystemLength(folder.path) >= kPathLimit) continue;
             with_.yield.yield();
             const ErrorTrap::Concerning about(trap_, folder.path);
             if (!dropRule) {
@@ -254,7 +261,7 @@ public:
             if (folder.entry != Test::Passed || folder.throughLink) continue;
             dropRule = true;
             // Entries are meant to end with "/"; one that does not still gives true paths.
-            const char* separator = folder.path.back() == '/' ? "" : "/";
+            const std::string separator = IsSeparator(folder.path.back()) ? "" : std::string(1, kSeparator);
             try {
                 if (answer.listingFailure) std::rethrow_exception(answer.listingFailure);
                 folder.seen = true;
@@ -269,8 +276,8 @@ public:
                     with_.yield.yield();
                     if (entry.name == "." || entry.name == "..") continue;
                     Folder below;
-                    below.path = folder.path + separator + entry.name + '/';
-                    if (entry.name.size() > kNameLimit) {
+                    below.path = folder.path + separator + entry.name + kSeparator;
+                    if (SystemLength(entry.name) > kNameLimit) {
                         leftOut(below.path, "its name is longer than the system allows", kPathLength);
                         continue;
                     }
@@ -280,7 +287,7 @@ public:
                     }
                     // A link is a folder here only when the lookup through it found one.
                     below.throughLink = below.seen = entry.isLink;
-                    below.present = below.path.size() < kPathLimit;
+                    below.present = SystemLength(below.path) < kPathLimit;
                     if (!below.present) leftOut(below.path, "its path is longer than the system allows", kPathLength);
                     if (!entry.isLink) below.parent = answer.open;
                     next.push_back(std::move(below));
@@ -329,9 +336,9 @@ private:
             answer.presenceError = presence.error();
             if (presence.isKnown() && !answer.present) answer.presenceError = with_.fs.confirmNo(folder.path);
         } else {
-            answer.present = folder.path.size() < kPathLimit;
+            answer.present = SystemLength(folder.path) < kPathLimit;
         }
-        if (!answer.present || folder.path.size() >= kPathLimit) return;
+        if (!answer.present || SystemLength(folder.path) >= kPathLimit) return;
         try {
             answer.mayEnter = mayEnter(folder.path);
         } catch (...) {
