@@ -159,7 +159,7 @@ public:
         // which is the question the check asks. Only where the check follows links as the
         // walk does; a trailing "/" has the kernel follow them, so only -P could differ.
         std::vector<std::vector<bool>> seen(steps);
-        const bool takeWalksAnswers = checkFs_.links() == PosixFileSystem::Links::Follow;
+        const bool takeWalksAnswers = checkFs_.links() == PlatformFileSystem::Links::Follow;
         for (std::size_t i = 0; i < steps; ++i) {
             const IntakeStep& step = options_.intake[i];
             if (step.kind != IntakeKind::AddFolder && step.kind != IntakeKind::Drop) continue;
