@@ -43,6 +43,14 @@ namespace {
 
 enum class Phase { Intake, Check };
 
+// With no output option the Missing list goes to standard output one path a line, as the
+// system's own tools print them: ended by LF on Linux, by CR LF on Windows.
+#ifdef _WIN32
+constexpr bool kPlainOutputIsLf = false;
+#else
+constexpr bool kPlainOutputIsLf = true;
+#endif
+
 // The folder holding this program, as the window's application path is formed.
 std::string ProgramFolder() {
     std::string path(4096, '\0');
@@ -221,7 +229,8 @@ public:
         // Missing one, so the Missing lines wait.
         StreamedOutput missing(*this, options_.missingOut, "--missing", checkSection + 2,
                                OutputsShareADevice(options_),
-                               options_.defaultOutput && options_.listFormat == ListFormat::WindowText
+                               kPlainOutputIsLf && options_.defaultOutput &&
+                                       options_.listFormat == ListFormat::WindowText
                                    ? ListFormat::LfTerminated
                                    : options_.listFormat);
         // The paths the file system could not tell about go to neither list: each is

@@ -73,8 +73,9 @@ void ListTextSniffer::feed(const char* data, std::size_t size) {
     if (shape_.markSize == 0 && validUtf8_) checkUtf8(p, p + size);
 }
 
-// Table 3-7 of the Unicode standard: no overlong forms, no surrogates, nothing past
-// U+10FFFF.
+// Table 3-7 of the Unicode standard: no overlong forms, nothing past U+10FFFF. A
+// surrogate alone is taken, as WTF-8: that is how a results file holds a Windows name
+// that has one, and the file must read back as it was written.
 void ListTextSniffer::checkUtf8(const unsigned char* p, const unsigned char* end) {
     for (; p < end; ++p) {
         const unsigned char b = *p;
@@ -94,7 +95,6 @@ void ListTextSniffer::checkUtf8(const unsigned char* p, const unsigned char* end
         } else if (b >= 0xE0 && b <= 0xEF) {
             pending_ = 2;
             if (b == 0xE0) low_ = 0xA0;
-            if (b == 0xED) high_ = 0x9F;
         } else if (b >= 0xF0 && b <= 0xF4) {
             pending_ = 3;
             if (b == 0xF0) low_ = 0x90;

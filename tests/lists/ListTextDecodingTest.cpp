@@ -88,8 +88,8 @@ const DecodingCase kCases[] = {
      "\xC3\x83\xC2\xA9\r\n\xC3\xA9"},
     {"ANSI: UTF-8 cut short at the end", "a\r\n\xE2\x82", ListTextEncoding::Ansi, false, "a\r\n\xC3\xA2\xC2\x82"},
     {"ANSI: an overlong form is no UTF-8", "\xC0\xAF", ListTextEncoding::Ansi, false, "\xC3\x80\xC2\xAF"},
-    {"ANSI: a UTF-8 surrogate is no UTF-8", "\xED\xA0\x80", ListTextEncoding::Ansi, false,
-     "\xC3\xAD\xC2\xA0\xC2\x80"},
+    {"WTF-8: a lone surrogate as a results file holds it", "a\xED\xA0\x80", ListTextEncoding::Utf8, false,
+     "a\xED\xA0\x80"},
     {"ANSI with a NUL", "\xE9\0b"s, ListTextEncoding::Ansi, true, "\xC3\xA9\0b"s},
     {"empty", "", ListTextEncoding::Utf8, false, ""},
 };
