@@ -232,6 +232,37 @@ private:
     Handle h_;
 };
 
+// Removes what saves of `name` in `folder` left when they were killed before they were
+// done: each .NAME.tally-save-XXXXXXXX nobody holds open. A living save holds its files
+// open, sharing neither writing nor deleting, for as long as it lives (bar the moment
+// between closing one and putting it in place), so only a killed save's can be opened here
+// to be deleted. Says so in `notices`, one line each.
+void RemoveKilledSavesFiles(const std::wstring& folder, const std::wstring& name, std::vector<std::string>& notices) {
+    const std::wstring prefix = L"." + name + WideFromUtf8(kTempMiddle);
+    WIN32_FIND_DATAW found;
+    const HANDLE find = ::FindFirstFileExW((folder + prefix + L"*").c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE) return;  // none, or a folder that cannot be listed
+    std::vector<std::wstring> names;
+    do {
+        const std::wstring_view candidate = found.cFileName;
+        if (candidate.size() == prefix.size() + 8 && candidate.starts_with(prefix) &&
+            candidate.find_first_not_of(kLetters, prefix.size()) == std::wstring_view::npos &&
+            !(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+            names.emplace_back(candidate);
+    } while (::FindNextFileW(find, &found));
+    ::FindClose(find);
+    for (const std::wstring& leftover : names) {
+        const std::wstring path = folder + leftover;
+        Handle h(::CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!h.valid()) continue;  // held by a living save, or not the user's to remove
+        FILE_DISPOSITION_INFO disposition{TRUE};
+        if (!::SetFileInformationByHandle(h.get(), FileDispositionInfo, &disposition, sizeof disposition)) continue;
+        notices.push_back("A save that was stopped before it was done left " + Utf8FromWide(path) +
+                          "; it was removed");
+    }
+}
+
 struct FileFacts {
     BY_HANDLE_FILE_INFORMATION info{};
     WindowsFileIdentity identity() const {
@@ -512,8 +543,12 @@ std::pair<int, std::string> Described(const std::exception_ptr& failure) {
 class ReplacingOutputFile : public OutputFile {
 public:
     ReplacingOutputFile(std::unique_ptr<TempFile> temp, std::wstring target, std::string path,
-                        std::optional<WindowsFileIdentity> replaced)
-        : temp_(std::move(temp)), target_(std::move(target)), path_(std::move(path)), replaced_(replaced) {}
+                        std::optional<WindowsFileIdentity> replaced, std::vector<std::string> notices)
+        : temp_(std::move(temp)),
+          target_(std::move(target)),
+          path_(std::move(path)),
+          replaced_(replaced),
+          notices_(std::move(notices)) {}
     void write(const char* data, std::size_t size) override { temp_->write(data, size); }
     void commit() override {
         temp_->putInPlace(target_, replaced_.has_value());
@@ -537,8 +572,12 @@ private:
 // itself with it, the old content kept aside until the file holds the new one.
 class RewritingOutputFile : public OutputFile {
 public:
-    RewritingOutputFile(std::unique_ptr<TempFile> content, std::wstring target, std::string path)
-        : content_(std::move(content)), target_(std::move(target)), path_(std::move(path)) {}
+    RewritingOutputFile(std::unique_ptr<TempFile> content, std::wstring target, std::string path,
+                        std::vector<std::string> notices)
+        : content_(std::move(content)),
+          target_(std::move(target)),
+          path_(std::move(path)),
+          notices_(std::move(notices)) {}
     void write(const char* data, std::size_t size) override { content_->write(data, size); }
     void commit() override {
         Flush(content_->get());
@@ -635,6 +674,8 @@ std::unique_ptr<OutputFile> ReplaceFileOnWindows(const std::string& path, const 
     const auto [folder, name] = SplitPath(wide);
     if (name.empty() || name == L"." || name == L"..")
         throw RuntimeError(errnum::PathFileAccess, "The name is a folder");
+    std::vector<std::string> notices;
+    RemoveKilledSavesFiles(folder, name, notices);
 
     // What the name itself is: a link or junction is not followed here.
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());
@@ -643,7 +684,7 @@ std::unique_ptr<OutputFile> ReplaceFileOnWindows(const std::string& path, const 
         if (code != ERROR_FILE_NOT_FOUND) throw Failure(code);
         // Nothing there yet: made beside, then named, never over a file that came meanwhile.
         return std::make_unique<ReplacingOutputFile>(std::make_unique<TempFile>(folder, name), wide, path,
-                                                     std::nullopt);
+                                                     std::nullopt, std::move(notices));
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         throw RuntimeError(errnum::PathFileAccess, "The name is a folder");
@@ -673,7 +714,7 @@ std::unique_ptr<OutputFile> ReplaceFileOnWindows(const std::string& path, const 
             throw Failure(code);
         }
         return std::make_unique<ReplacingOutputFile>(std::make_unique<TempFile>(folder, name), wide, path,
-                                                     facts.identity());
+                                                     facts.identity(), std::move(notices));
     }
     // Other names of the file, or a link on the way: a rename would part them from the
     // new content, so the file is rewritten where it is. Its old content must be read to
@@ -689,7 +730,8 @@ std::unique_ptr<OutputFile> ReplaceFileOnWindows(const std::string& path, const 
                                "Permission denied: the file cannot be read, so it cannot be replaced safely");
         throw Failure(code);
     }
-    return std::make_unique<RewritingOutputFile>(std::make_unique<TempFile>(folder, name), wide, path);
+    return std::make_unique<RewritingOutputFile>(std::make_unique<TempFile>(folder, name), wide, path,
+                                                 std::move(notices));
 }
 
 void DiscardUnfinishedReplacements() {
