@@ -61,6 +61,13 @@ TEST(WindowsSaving, ANewFileAndAnExistingOneGetTheContentAndNothingIsLeftBeside)
     EXPECT_EQ(folder.names(), (Names{"fresh.txt", "old.txt"}));
 }
 
+TEST(WindowsSaving, ADeviceIsWrittenWhereItIsAndAFolderIsRefused) {
+    Save("NUL", "into nothing\r\n");
+    WinTestFolder folder;
+    EXPECT_THROW(Save(folder.root(), "x"), RuntimeError);
+    EXPECT_TRUE(folder.names().empty());
+}
+
 TEST(WindowsSaving, ASaveNeverCommittedLeavesTheFileAsItWas) {
     WinTestFolder folder;
     const std::string old = folder.file("old.txt", "old\r\n");

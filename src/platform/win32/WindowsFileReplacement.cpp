@@ -678,13 +678,15 @@ std::unique_ptr<OutputFile> ReplaceFileOnWindows(const std::string& path, const 
     RemoveKilledSavesFiles(folder, name, notices);
 
     // What the name itself is: a link or junction is not followed here.
-    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD code = ::GetLastError();
-        if (code != ERROR_FILE_NOT_FOUND) throw Failure(code);
         // Nothing there yet: made beside, then named, never over a file that came meanwhile.
-        return std::make_unique<ReplacingOutputFile>(std::make_unique<TempFile>(folder, name), wide, path,
-                                                     std::nullopt, std::move(notices));
+        if (::GetLastError() == ERROR_FILE_NOT_FOUND)
+            return std::make_unique<ReplacingOutputFile>(std::make_unique<TempFile>(folder, name), wide, path,
+                                                         std::nullopt, std::move(notices));
+        // A device name (NUL, CON) has no attributes; the open below tells what it is, or
+        // why nothing can be written there.
+        attributes = 0;
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
         throw RuntimeError(errnum::PathFileAccess, "The name is a folder");
