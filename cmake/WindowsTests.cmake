@@ -51,3 +51,7 @@ if(TALLY_WINDOWS_TESTS)
   target_compile_definitions(windows_tests PRIVATE TALLY_CHECK_EXE="$<TARGET_FILE:tally-check>")
   add_dependencies(windows_tests tally-check)
 endif()
+
+# How list files are decoded holds everywhere; on Windows it is also what every list goes
+# through.
+target_sources(portable_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/lists/ListTextDecodingTest.cpp)

@@ -88,7 +88,7 @@ TEST(WindowsListFiles, TheWindowTellsANulSeparatedListByItsTextNotItsBytes) {
     // UTF-16's zero bytes are no NUL: read by lines.
     EXPECT_EQ(desk.load(folder.file("lines.txt", Utf16Le(L"C:\\a\r\nC:\\b\r\n"))), (Items{"C:\\a", "C:\\b"}));
     // A NUL character is: read NUL-separated.
-    EXPECT_EQ(desk.load(folder.file("nul.txt", Utf16Le(L"C:\\a\r\nb"s + L'\0' + L"C:\\c" + L'\0'))),
+    EXPECT_EQ(desk.load(folder.file("separated.txt", Utf16Le(L"C:\\a\r\nb"s + L'\0' + L"C:\\c" + L'\0'))),
               (Items{"C:\\a\r\nb", "C:\\c"}));
 }
 

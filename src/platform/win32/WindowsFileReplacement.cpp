@@ -17,6 +17,7 @@
 #include "platform/RuntimeError.h"
 #include "platform/win32/Win32Errors.h"
 #include "platform/win32/WideText.h"
+#include "platform/win32/WindowsFileSystem.h"
 
 #include <algorithm>
 #include <atomic>
@@ -667,6 +668,11 @@ bool IdentityOfPath(const std::wstring& wide, WindowsFileIdentity& identity) {
     Handle h(::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     return h.valid() && IdentityOfHandle(h.get(), identity);
+}
+
+std::unique_ptr<OutputFile> WindowsFileSystem::replaceFile(const std::string& path) {
+    if (path.empty()) throw Failure(ERROR_FILE_NOT_FOUND);
+    return ReplaceFileOnWindows(path, LongPathForm(WideFromUtf8(path)));
 }
 
 std::unique_ptr<OutputFile> ReplaceFileOnWindows(const std::string& path, const std::wstring& wide) {
