@@ -101,3 +101,11 @@ if(TALLY_BUILD_TESTS)
   enable_testing()
   include(cmake/WindowsTests.cmake)
 endif()
+
+# The check benchmark under Wine (bench/check-under-wine.sh runs it).
+if(TALLY_BUILD_BENCH)
+  add_executable(WineCheckBench bench/windows/WineCheckBench.cpp)
+  target_compile_definitions(WineCheckBench PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+  target_link_options(WineCheckBench PRIVATE -municode)
+  add_dependencies(WineCheckBench tally-check)
+endif()

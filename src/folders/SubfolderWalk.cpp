@@ -6,6 +6,7 @@
 #include "platform/DescriptorBudget.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderHandle.h"
+#include "platform/PathSyntax.h"
 #include "platform/QuestionPool.h"
 #include "platform/RuntimeError.h"
 #include "platform/Yield.h"
@@ -80,7 +81,7 @@ struct Answers {
 // The last component of a folder path that ends with "/": the name its parent listed.
 std::string NameOf(const std::string& path) {
     const std::size_t end = path.size() - 1;
-    const std::size_t slash = path.rfind('/', end - 1);
+    const std::size_t slash = LastSeparator(path, end);
     return path.substr(slash + 1, end - slash - 1);
 }
 
@@ -219,7 +220,7 @@ public:
             };
             folder.present = answer.present;
             if (answer.presenceError) reportUnanswered(folder.path, answer.presenceError);
-            if (!folder.present || folder.path.size() >= kPathLimit) continue;
+            if (!folder.present || SystemLength(folder.path) >= kPathLimit) continue;
             with_.yield.yield();
             const ErrorTrap::Concerning about(trap_, folder.path);
             if (!dropRule) {
@@ -241,7 +242,7 @@ public:
             if (folder.entry != Test::Passed || folder.throughLink) continue;
             dropRule = true;
             // Entries are meant to end with "/"; one that does not still gives true paths.
-            const char* separator = folder.path.back() == '/' ? "" : "/";
+            const std::string separator = IsSeparator(folder.path.back()) ? "" : std::string(1, kSeparator);
             try {
                 if (answer.listingFailure) std::rethrow_exception(answer.listingFailure);
                 for (const FolderEntry& entry : answer.contents.entries) {
@@ -255,8 +256,8 @@ public:
                     with_.yield.yield();
                     if (entry.name == "." || entry.name == "..") continue;
                     Folder below;
-                    below.path = folder.path + separator + entry.name + '/';
-                    if (entry.name.size() > kNameLimit) {
+                    below.path = folder.path + separator + entry.name + kSeparator;
+                    if (SystemLength(entry.name) > kNameLimit) {
                         leftOut(below.path, "its name is longer than the system allows", kPathLength);
                         continue;
                     }
@@ -265,7 +266,7 @@ public:
                         continue;
                     }
                     below.throughLink = entry.isLink;
-                    below.present = below.path.size() < kPathLimit;
+                    below.present = SystemLength(below.path) < kPathLimit;
                     if (!below.present) leftOut(below.path, "its path is longer than the system allows", kPathLength);
                     if (!entry.isLink) below.parent = answer.open;
                     next.push_back(std::move(below));
@@ -313,9 +314,9 @@ private:
             answer.present = presence.isPresent();
             answer.presenceError = presence.error();
         } else {
-            answer.present = folder.path.size() < kPathLimit;
+            answer.present = SystemLength(folder.path) < kPathLimit;
         }
-        if (!answer.present || folder.path.size() >= kPathLimit) return;
+        if (!answer.present || SystemLength(folder.path) >= kPathLimit) return;
         try {
             answer.mayEnter = mayEnter(folder.path);
         } catch (...) {
