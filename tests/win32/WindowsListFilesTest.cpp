@@ -92,8 +92,9 @@ TEST(WindowsListFiles, TheWindowTellsANulSeparatedListByItsTextNotItsBytes) {
               (Items{"C:\\a\r\nb", "C:\\c"}));
 }
 
-// tally-check.exe with its standard output into a pipe; answers its exit status.
-DWORD RunTallyCheck(const std::wstring& arguments, std::string& out) {
+// tally-check.exe with its standard output into a pipe and, where asked, its standard
+// error into a file; answers its exit status.
+DWORD RunTallyCheck(const std::wstring& arguments, std::string& out, const std::string& errFile = {}) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE readEnd = nullptr, writeEnd = nullptr;
     if (!::CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return 0xFFFFFFFF;
@@ -103,12 +104,16 @@ DWORD RunTallyCheck(const std::wstring& arguments, std::string& out) {
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = writeEnd;
-    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    HANDLE err = errFile.empty() ? nullptr
+                                 : ::CreateFileW(WideFromUtf8(errFile).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    startup.hStdError = err ? err : ::GetStdHandle(STD_ERROR_HANDLE);
     std::wstring command = L"\"" + WideFromUtf8(TALLY_CHECK_EXE) + L"\" " + arguments;
     PROCESS_INFORMATION child{};
     const bool started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                                           &startup, &child);
     ::CloseHandle(writeEnd);
+    if (err) ::CloseHandle(err);
     DWORD status = 0xFFFFFFFF;
     if (started) {
         char buffer[4096];
@@ -141,6 +146,26 @@ TEST(WindowsListFiles, TallyCheckReadsAUtf16ListAndWritesItsResultsAsWindowsText
     out.clear();
     RunTallyCheck(L"--files \"" + WideFromUtf8(list) + L"\"", out);
     EXPECT_EQ(out, gone + "\r\n");
+}
+
+TEST(WindowsListFiles, TallyCheckMessagesIntoAFileAreUtf8WindowsText) {
+    WinTestFolder folder;
+    const std::string missingList = folder.path("\xE6\x97\xA5 list.txt");
+    const std::string errors = folder.path("errors.txt");
+    std::string out;
+    EXPECT_EQ(RunTallyCheck(L"--files \"" + WideFromUtf8(missingList) + L"\"", out, errors), 2u);
+    const std::string text = ReadBytes(errors);
+    EXPECT_NE(text.find(missingList), std::string::npos) << text;
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    EXPECT_EQ(text.find("\n"), text.find("\r\n") + 1) << "every line ends in CR LF: " << text;
+
+    // And the help into a pipe likewise.
+    out.clear();
+    EXPECT_EQ(RunTallyCheck(L"--help", out), 0u);
+    EXPECT_NE(out.find("\r\n"), std::string::npos);
+    for (std::size_t at = out.find('\n'); at != std::string::npos; at = out.find('\n', at + 1))
+        ASSERT_EQ(out[at - 1], '\r') << "a bare LF at " << at;
 }
 
 }  // namespace
