@@ -5,6 +5,7 @@
 #include "platform/FileReplacement.h"
 #include "platform/SignalCleanup.h"
 #include "platform/win32/ConsoleControl.h"
+#include "platform/win32/ConsoleText.h"
 #include "platform/win32/WideText.h"
 #include "platform/win32/WindowsFileReplacement.h"
 #include "win32/WinTestFolder.h"
@@ -54,7 +55,32 @@ void RaiseAtStage(ReplacementStage stage) {
     ::Sleep(200);
 }
 
-// The child: "replace PATH" raises Ctrl+C while the new content of a file that is replaced
+constexpr int kNoScreen = 3;
+
+// Writes `text` to the console as a message is written, and reads back what the console
+// shows where it was written: 0 when it is the text, 1 when not, kNoScreen when the
+// console has no screen to read (Wine's console of a program started with neither a
+// display nor a terminal answers no screen-buffer question).
+int ShowsAsItIs(const std::string& text) {
+    const HANDLE screen = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (screen == INVALID_HANDLE_VALUE || !::GetConsoleScreenBufferInfo(screen, &info)) return kNoScreen;
+    // Wine hands a child on a new console the parent's standard handles where those are no
+    // console; standard error is made the console here, as Windows makes it.
+    ::SetStdHandle(STD_ERROR_HANDLE, screen);
+    StandardText(2, true).write((text + "\n").data(), text.size() + 1);
+    const std::wstring wide = WideFromUtf8(text);
+    std::wstring shown(wide.size(), L' ');
+    DWORD read = 0;
+    const bool done = ::ReadConsoleOutputCharacterW(screen, shown.data(), static_cast<DWORD>(shown.size()),
+                                                    {0, info.dwCursorPosition.Y}, &read);
+    ::CloseHandle(screen);
+    return done && shown == wide ? 0 : 1;
+}
+
+// The child: "console TEXT" writes TEXT to its console and exits 0 when the console
+// shows it as it is; "replace PATH" raises Ctrl+C while the new content of a file that is replaced
 // whole is being written; "rewrite PATH" raises it while a hard-linked file is half
 // rewritten in place; "kill PATH" is killed there instead, as by the task manager.
 TEST(ConsoleControlChild, DISABLED_SaveAndBeStopped) {
@@ -62,6 +88,7 @@ TEST(ConsoleControlChild, DISABLED_SaveAndBeStopped) {
     if (how.empty()) GTEST_SKIP() << "run by ConsoleControl's tests only";
     const std::size_t space = how.find(' ');
     const std::string mode = how.substr(0, space), path = how.substr(space + 1);
+    if (mode == "console") std::_Exit(ShowsAsItIs(path));
     RemoveTemporaryFilesOnSignals();
     const auto out = ReplaceFileOnWindows(path, WideFromUtf8(path));
     const std::string content(1 << 20, 'n');
@@ -79,7 +106,7 @@ TEST(ConsoleControlChild, DISABLED_SaveAndBeStopped) {
     std::_Exit(kChildNotEnded);
 }
 
-DWORD RunChild(const std::string& how) {
+DWORD RunChild(const std::string& how, bool newConsole = true) {
     wchar_t self[32768];
     const DWORD size = ::GetModuleFileNameW(nullptr, self, 32768);
     std::wstring command = L"\"" + std::wstring(self, size) +
@@ -88,8 +115,8 @@ DWORD RunChild(const std::string& how) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION child{};
-    const bool started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
-                                          nullptr, nullptr, &startup, &child);
+    const bool started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE,
+                                          newConsole ? CREATE_NEW_CONSOLE : 0, nullptr, nullptr, &startup, &child);
     ::SetEnvironmentVariableW(kChildVariable, nullptr);
     DWORD status = 0xFFFFFFFF;
     if (started) {
@@ -153,6 +180,16 @@ TEST(ConsoleControl, TheNextSaveOfAFileAKilledRewriteLeftHalfDonePutsItsOldConte
     EXPECT_NE(notices[0].find("A save that was stopped before it was done left"), std::string::npos) << notices[0];
     EXPECT_NE(notices[1].find("was put back before saving"), std::string::npos) << notices[1];
     EXPECT_EQ(folder.names(), (Names{"a.txt", "b.txt"}));
+}
+
+TEST(ConsoleText, AConsoleShowsEveryNameAsItIs) {
+    // Greek, Cyrillic, CJK: no console code page holds them all.
+    // On the test's own console: the one a person would read.
+    const DWORD status = RunChild("console C:\\\xCE\xA9 \xD0\x96 \xE6\x97\xA5\xE6\x9C\xAC", false);
+    if (status == kNoScreen)
+        GTEST_SKIP() << "Wine gives a console made without a display or a terminal no screen to read back; "
+                        "run the tests from a terminal to see this";
+    EXPECT_EQ(status, 0u);
 }
 
 TEST(ConsoleControl, EachEventEndsWithTheStatusOfItsSignal) {
