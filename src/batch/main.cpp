@@ -12,6 +12,7 @@
 #include <string>
 #include <unistd.h>
 #ifdef _WIN32
+#include "platform/win32/ConsoleText.h"
 #include "platform/win32/WideText.h"
 
 #include <fcntl.h>
@@ -23,7 +24,12 @@ namespace {
 
 int PrintAndExit(tally::batch::Console& console, const std::string& text) {
     try {
+#ifdef _WIN32
+        // To a console in UTF-16; into a pipe or a file as Windows text.
+        tally::StandardText(1, true).write(text.data(), text.size());
+#else
         tally::WriteWholeOrRaise(STDOUT_FILENO, text.data(), text.size());
+#endif
         return tally::batch::kAllExist;
     } catch (const tally::RuntimeError& e) {
         console.line("tally-check: write error: " + e.description());
