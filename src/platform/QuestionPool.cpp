@@ -213,10 +213,12 @@ struct AskAhead::Job {
     // The answers being asked, the caller's included, count as large as the largest so
     // far (or as the caller's guess from earlier jobs), so that the bound holds for every
     // answer held or in flight. Before any answer has told how large they come, the first
-    // is asked alone: nothing unweighed is ever in flight beside it.
+    // is asked alone: nothing unweighed is ever in flight beside it. A job without a
+    // bound has nothing to weigh.
     std::size_t largest = 0;
     bool mayAskAhead() const {
         if (next >= limit()) return false;
+        if (budget == std::size_t(-1)) return true;
         if (largest == 0) return asking == 0 && held == 0;
         return held + (asking + 1) * largest <= budget;
     }

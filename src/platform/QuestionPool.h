@@ -78,10 +78,11 @@ private:
 /// counted as large as the largest so far, would pass `budget` bytes (ask() returns what
 /// its answer holds), so that memory stays bounded however long the loop and however
 /// large the answers. `largestSoFar` is what earlier jobs of the same kind found (a walk's
-/// levels); while no answer has told a size, the first question is asked alone. A ring of `ahead` answers (k's at k % ahead) serves: k's place is
-/// not asked again while the loop uses it, until it awaits k + 1. With width 1 every
-/// ask(k) runs on the caller's thread inside await(k), exactly one after another. ask()
-/// stores its answer where the loop finds it; an exception from it is raised by await(k).
+/// levels); while no answer has told a size, the first question is asked alone. A ring
+/// of `ahead` answers (k's at k % ahead) serves: k's place is not asked again while the
+/// loop uses it, until it awaits k + 1. With width 1 every ask(k) runs on the caller's
+/// thread inside await(k), exactly one after another. ask() stores its answer where the
+/// loop finds it; an exception from it is raised by await(k).
 class AskAhead {
 public:
     AskAhead(std::size_t count, unsigned width, std::size_t ahead, std::size_t budget,
