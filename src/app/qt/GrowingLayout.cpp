@@ -1,4 +1,4 @@
-#include "app/GrowingLayout.h"
+#include "app/qt/GrowingLayout.h"
 
 #include <QFontMetrics>
 #include <QPushButton>
