@@ -508,7 +508,7 @@ LRESULT Win32MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lPara
         // finishes first, and nothing new begins.
         if (wParam) {
             EndReplacements();
-            std::_Exit(0);
+                    std::_Exit(0);
         }
         return 0;
     default:

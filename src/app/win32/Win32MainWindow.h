@@ -52,6 +52,8 @@ public:
     const FilesListDrag& filesListDrag() const { return *filesDrag_; }
     CommandContext& context() { return *context_; }
     bool skinned() const { return skinned_; }
+    /// The Files list's drop target, as the shell's drag and drop reaches it.
+    IDropTarget* filesDropTarget() const { return dropTarget_.get(); }
 
     /// The window's dots per inch now.
     UINT dpi() const { return dpi_; }
