@@ -4,6 +4,7 @@
 #include "app/ErrorTags.h"
 #include "app/ErrorTrap.h"
 #include "app/Product.h"
+#include "batch/BatchPlatform.h"
 #include "batch/BatchServices.h"
 #include "batch/Console.h"
 #include "batch/ExitCodes.h"
@@ -18,9 +19,7 @@
 #include "lists/DropIntake.h"
 #include "lists/LoadListCommands.h"
 #include "lists/TextListReader.h"
-#include "platform/FdFiles.h"
 #include "platform/DescriptorBudget.h"
-#include "platform/PosixFileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/MousePointer.h"
 #include "platform/RuntimeError.h"
@@ -31,56 +30,16 @@
 #include <new>
 #include <optional>
 #include <string_view>
-#include <cerrno>
-#include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tally::batch {
 namespace {
 
 enum class Phase { Intake, Check };
 
-// The folder holding this program, as the window's application path is formed.
-std::string ProgramFolder() {
-    std::string path(4096, '\0');
-    const ssize_t size = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (size <= 0) return ".";
-    path.resize(static_cast<std::size_t>(size));
-    const std::size_t slash = path.rfind('/');
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // A folder as the browse dialog and a drop deliver it: without trailing "/", except "/".
 std::string WithoutTrailingSeparators(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
-}
-
-// The system's reason why `path` is no folder (or nothing at all), or "" when it is one.
-// A folder must also give its listing: the walk would leave out one that cannot be listed
-// without a word.
-// A relative path is looked up from `base`.
-std::string WhyNotThere(int base, const std::string& path, bool needFolder) {
-    struct stat st;
-    if (::fstatat(base, path.c_str(), &st, 0) != 0) return std::strerror(errno);
-    if (needFolder && !S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
-    if (!S_ISDIR(st.st_mode)) return "";
-    const int fd = ::openat(base, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
-    DIR* const folder = ::fdopendir(fd);
-    if (folder == nullptr) {
-        const int why = errno;
-        ::close(fd);
-        return std::strerror(why);
-    }
-    errno = 0;
-    const bool listed = ::readdir(folder) != nullptr || errno == 0;
-    const int why = errno;
-    ::closedir(folder);
-    return listed ? "" : std::strerror(why);
 }
 
 // Where in the run taking in an option is, in the words --verbose adds to its failures.
@@ -93,16 +52,6 @@ std::string WhereOf(IntakeKind kind) {
     case IntakeKind::Path: break;
     }
     return "while checking the Files list";
-}
-
-// A list that is no regular file, opened to be read as it comes. Opening a FIFO waits for
-// its writer, as cat's does.
-std::unique_ptr<InputFile> OpenStream(const std::string& path) {
-    int fd;
-    do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) throw systemError(errno);
-    return std::make_unique<FdInputFile>(Descriptor(fd));
 }
 
 std::string SubjectOf(const std::string& argument, const char* streamName) {
@@ -164,7 +113,7 @@ public:
           streamCtx_{streamedFiles_, streamedFolders_, exist_, missing_, messages_, dialog_,
                      browser_, shell_, settings_, fs_, yield_, pointer_, reporter_,
                      ctx_.applicationPath, ctx_.appTitle, options.listFormat} {
-        PosixFileSystem::setQuestionsInFlight(options.jobs);
+        PlatformFileSystem::setQuestionsInFlight(options.jobs);
         // As find does, a folder the walk may not list is told, not passed over in silence.
         ctx_.refusalsTold = streamCtx_.refusalsTold = true;
     }
@@ -182,17 +131,15 @@ public:
         // open for the run: what it names cannot change under the run. List and output
         // files are the current folder's, as the shell's own names are.
         if (options_.base) {
-            do baseFolder_ = Descriptor(::open(options_.base->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-            while (baseFolder_.get() < 0 && errno == EINTR);
-            if (baseFolder_.get() < 0) {
-                console_.line("tally-check: " + *options_.base + ": " + std::strerror(errno) +
+            if (const std::string why = baseFolder_.open(*options_.base); !why.empty()) {
+                console_.line("tally-check: " + *options_.base + ": " + why +
                               (options_.verbose ? " (while opening the folder of --base)" : ""));
                 return kTrouble;
             }
-            walkFs_.setBase(baseFolder_.get());
-            checkFs_.setBase(baseFolder_.get());
+            baseFolder_.applyTo(walkFs_);
+            baseFolder_.applyTo(checkFs_);
         }
-        if (options_.noDereference) checkFs_.setLinks(PosixFileSystem::Links::AsItself);
+        if (options_.noDereference) checkFs_.setLinks(PlatformFileSystem::Links::AsItself);
         // Each question in flight may hold a descriptor: more than the open-file limit
         // leaves room for would end in failures, not in speed.
         if (const unsigned most = DescriptorBudget::shared().widthCap();
@@ -381,7 +328,7 @@ private:
         void add(const std::string& path, int error) {
             run_.failures_.note();
             ++count_;
-            const std::string reason = std::strerror(error);
+            const std::string reason = ErrorText(error);
             if (fold_.show(reason)) run_.console_.line("tally-check: " + path + ": " + reason);
             out_.add(path);
         }
@@ -437,15 +384,15 @@ private:
             }
             // The one message for a list that is not there is the system's, as for every
             // other option (the window's box says "File not found").
-            struct stat st;
-            if (::stat(step.argument.c_str(), &st) != 0) {
-                fail(std::strerror(errno));
+            bool stream = false;
+            if (const std::string why = ListArgumentKind(step.argument, stream); !why.empty()) {
+                fail(why);
                 break;
             }
             // A pipe, <(...), /dev/stdin, a FIFO or a character device is read as standard
             // input is, as it comes: the window refuses such a file because reading it may
             // wait, which is just what a pipeline asks for here.
-            if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+            if (stream) {
                 readStream(tag, list, step.argument, [&] { return OpenStream(step.argument); });
                 break;
             }
@@ -514,7 +461,7 @@ private:
     }
 
     bool refused(const std::string& path, bool needFolder) {
-        const std::string why = WhyNotThere(walkFs_.base(), path, needFolder);
+        const std::string why = WhyNotThere(walkFs_, path, needFolder);
         if (why.empty()) return false;
         fail(why);
         return true;
@@ -550,10 +497,10 @@ private:
     std::string checkWhere_;   ///< the list being checked, in words
     FailureLog failures_;
     WatchedPathList files_, folders_, exist_, missing_;
-    Descriptor baseFolder_;  ///< -C's folder, while the run lasts
-    PosixFileSystem fs_;      ///< list and output files: the current folder's
-    PosixFileSystem walkFs_;  ///< --add-folder and --drop: from the base folder
-    PosixFileSystem checkFs_; ///< the check: from the base folder, links as -P says
+    BaseFolder baseFolder_;      ///< -C's folder, while the run lasts
+    PlatformFileSystem fs_;      ///< list and output files: the current folder's
+    PlatformFileSystem walkFs_;  ///< --add-folder and --drop: from the base folder
+    PlatformFileSystem checkFs_; ///< the check: from the base folder, links as -P says
     ConsoleMessageBox messages_;
     ConsoleErrorReporter reporter_;
     BatchCommonDialog dialog_;

@@ -11,6 +11,12 @@
 
 #include <string>
 #include <unistd.h>
+#ifdef _WIN32
+#include "platform/win32/WideText.h"
+
+#include <fcntl.h>
+#include <io.h>
+#endif
 #include <vector>
 
 namespace {
@@ -27,10 +33,11 @@ int PrintAndExit(tally::batch::Console& console, const std::string& text) {
 
 }  // namespace
 
-int main(int argc, char* argv[]) {
+namespace {
+
+int Main(const std::vector<std::string>& args) {
     tally::RemoveTemporaryFilesOnSignals();
     using namespace tally::batch;
-    const std::vector<std::string> args(argv + 1, argv + argc);
     BatchOptions options;
     try {
         if (args.empty()) throw UsageError("");
@@ -48,3 +55,22 @@ int main(int argc, char* argv[]) {
     if (options.version) return PrintAndExit(console, BatchVersionText());
     return RunBatch(options, console);
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// The arguments as Windows hands them over, in UTF-16, so that no name passes through an
+// ANSI code page; "/?" asks for the help, as it does of every Windows command.
+int wmain(int argc, wchar_t* argv[]) {
+    // Bytes go out as they are written: no LF becomes CR LF behind the program's back.
+    for (const int fd : {0, 1, 2}) ::_setmode(fd, _O_BINARY);
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        const std::wstring_view arg(argv[i]);
+        args.push_back(arg == L"/?" ? std::string("--help") : tally::Utf8FromWide(arg));
+    }
+    return Main(args);
+}
+#else
+int main(int argc, char* argv[]) { return Main(std::vector<std::string>(argv + 1, argv + argc)); }
+#endif

@@ -36,7 +36,7 @@ std::string UnansweredText(const UnansweredPaths& paths, const char* why) {
     const std::string count = paths.count == 1 ? std::string("1 path") : std::to_string(paths.count) + " paths";
     return count + " could not be checked, as " + why + ", and " + (paths.count == 1 ? "is" : "are") +
            " listed under \"Results - These do not exist:\". " + (paths.count == 1 ? "It" : "The first") +
-           " gave \"" + std::strerror(paths.firstError) + "\": " + paths.first;
+           " gave \"" + ErrorText(paths.firstError) + "\": " + paths.first;
 }
 
 // One report for both kinds of path the run could not tell about.

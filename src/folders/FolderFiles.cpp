@@ -3,7 +3,11 @@
 #include "platform/FileSystem.h"
 #include "platform/RuntimeError.h"
 
+#ifdef _WIN32
+#include "platform/win32/Wildcards.h"
+#else
 #include <fnmatch.h>
+#endif
 
 namespace tally {
 
@@ -20,7 +24,11 @@ const std::string& NameArray::at(int index) const {
 
 bool MatchesPattern(const std::string& name, const std::string& pattern) {
     if (pattern == "*.*" || pattern == "*") return true;
+#ifdef _WIN32
+    return MatchesWildcards(name, pattern);
+#else
     return ::fnmatch(pattern.c_str(), name.c_str(), 0) == 0;
+#endif
 }
 
 FolderFiles FilesOfFolder(FileSystem& fs, const std::string& folder, int skipAttributes) {

@@ -21,9 +21,15 @@
 namespace tally {
 namespace {
 
+#ifdef _WIN32
+// A path of 260 characters or more is not walked, nor a name of as many.
+constexpr std::size_t kPathLimit = 260;
+constexpr std::size_t kNameLimit = 259;
+#else
 // The platform's own limits stand where the walk was first written for 260 characters.
 constexpr std::size_t kPathLimit = PATH_MAX;
 constexpr std::size_t kNameLimit = NAME_MAX;
+#endif
 
 // Line labels of the routine's trapped statements, in the order in which they stand.
 enum Line : int {

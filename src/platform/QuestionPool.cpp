@@ -6,8 +6,10 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#ifndef _WIN32
 #include <pthread.h>
 #include <sched.h>
+#endif
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -16,12 +18,14 @@
 namespace tally {
 
 unsigned UsableCores() {
+#ifndef _WIN32
     cpu_set_t set;
     CPU_ZERO(&set);
     if (::sched_getaffinity(0, sizeof set, &set) == 0) {
         const int count = CPU_COUNT(&set);
         if (count > 0) return static_cast<unsigned>(count);
     }
+#endif
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
@@ -54,7 +58,9 @@ QuestionPool::State& QuestionPool::state() {
         poolState = new State;
         // A child of fork() has none of the workers, and their mutex and condition variable
         // may be in any state: it starts a pool of its own, should it need one.
+#ifndef _WIN32
         ::pthread_atfork(nullptr, nullptr, [] { poolState = new State; });
+#endif
     });
     return *poolState;
 }

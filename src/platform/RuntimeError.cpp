@@ -5,6 +5,10 @@
 
 namespace tally {
 
+#ifndef _WIN32
+std::string ErrorText(int err) { return std::strerror(err); }
+#endif
+
 namespace {
 
 int NumberOf(int err) {
@@ -15,10 +19,10 @@ int NumberOf(int err) {
 
 }  // namespace
 
-RuntimeError systemError(int err) { return RuntimeError(NumberOf(err), std::strerror(err)); }
+RuntimeError systemError(int err) { return RuntimeError(NumberOf(err), ErrorText(err)); }
 
 RuntimeError systemError(int err, const std::string& path) {
-    return RuntimeError(NumberOf(err), std::strerror(err), path);
+    return RuntimeError(NumberOf(err), ErrorText(err), path);
 }
 
 void RethrowAbout(const std::string& path) {

@@ -47,6 +47,9 @@ private:
 /// A RuntimeError for a failed system call: EACCES/EPERM become 70, ENOENT/ENOTDIR 76,
 /// anything else 75; the description is strerror(err).
 RuntimeError systemError(int err);
+/// The system's description of an error number: strerror(err), or on Windows the system's
+/// message for a Win32 error code the number carries.
+std::string ErrorText(int err);
 RuntimeError systemError(int err, const std::string& path);
 
 }  // namespace tally

@@ -7,7 +7,11 @@ namespace tally {
 void SystemRandomSource::seedFromTimeOfDay() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
     localtime_r(&now, &local);
+#endif
     generator_.seed(static_cast<unsigned>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec));
 }
 

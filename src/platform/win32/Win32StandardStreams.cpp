@@ -1,0 +1,50 @@
+// Standard input and output of tally-check on Windows, as the handles the process was
+// given: bytes as they come, whatever they are connected to.
+#include "batch/StandardStreams.h"
+
+#include "platform/RuntimeError.h"
+#include "platform/win32/Win32Errors.h"
+
+#include <windows.h>
+
+namespace tally::batch {
+namespace {
+
+class StandardInput : public InputFile {
+public:
+    std::size_t read(char* buffer, std::size_t size) override {
+        const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+        if (in == nullptr || in == INVALID_HANDLE_VALUE) return 0;
+        DWORD got = 0;
+        const DWORD ask = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+        if (!::ReadFile(in, buffer, ask, &got, nullptr)) {
+            // A pipe whose writer has gone is at its end.
+            if (::GetLastError() == ERROR_BROKEN_PIPE) return 0;
+            throw systemError(LastError());
+        }
+        return got;
+    }
+};
+
+class StandardOutput : public OutputFile {
+public:
+    void write(const char* data, std::size_t size) override {
+        const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+        while (size > 0) {
+            DWORD wrote = 0;
+            const DWORD ask = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+            if (!::WriteFile(out, data, ask, &wrote, nullptr)) throw systemError(LastError());
+            data += wrote;
+            size -= wrote;
+        }
+    }
+    void commit() override {}
+};
+
+}  // namespace
+
+std::unique_ptr<InputFile> OpenStandardInput() { return std::make_unique<StandardInput>(); }
+
+std::unique_ptr<OutputFile> OpenStandardOutput() { return std::make_unique<StandardOutput>(); }
+
+}  // namespace tally::batch
