@@ -17,7 +17,7 @@ struct Annotations {
 // The system's accessible object for a control, answering with the program's name and
 // description where it gave them. Everything else (role, state, location, actions) is
 // the system's.
-class NamedAccessible : public IAccessible {
+class NamedAccessible final : public IAccessible {
 public:
     NamedAccessible(IAccessible* standard, Annotations annotations)
         : standard_(standard), annotations_(std::move(annotations)) {}
