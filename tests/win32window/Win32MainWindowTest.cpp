@@ -505,6 +505,60 @@ TEST_F(Win32MainWindowTest, ClosingInTheMiddleOfASaveEndsAtOnceAndLeavesNoTempor
     EXPECT_EQ(left, std::vector<std::string>{}) << "a save's file was left behind";
 }
 
+TEST_F(Win32MainWindowTest, TheSessionEndingInTheMiddleOfASaveRollsItBackAndEnds) {
+    // A real log-off cannot be had under Wine: the window is sent what Windows sends it.
+    TempFolder folder;
+    std::ofstream(folder.path / "results.txt", std::ios::binary) << "C:\\old\r\n";
+    EXPECT_EXIT(
+        {
+            for (int i = 0; i < 200'000; ++i) window->list(3).append("C:\\some\\path\\" + std::to_string(i));
+            dialog.answers.push_back({folder.text("results.txt")});
+            messages.answers.push_back(MessageAnswer::Yes);  // overwrite it
+            static HWND ending = window->handle();
+            SetTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR, DWORD) {
+                if (SendMessageW(ending, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF))
+                    SendMessageW(ending, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+            });
+            SendMessageW(window->button(6), BM_CLICK, 0, 0);
+            std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder.path)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"results.txt"});
+    EXPECT_EQ(ReadBytes(folder.path / "results.txt"), "C:\\old\r\n");
+}
+
+TEST_F(Win32MainWindowTest, MovedToAMonitorAt150PercentEverythingScalesWithIt) {
+    RECT outer{};
+    GetWindowRect(window->handle(), &outer);
+    RECT frame{0, 0, 1596, 699};
+    AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongPtrW(window->handle(), GWL_STYLE)), FALSE,
+                             static_cast<DWORD>(GetWindowLongPtrW(window->handle(), GWL_EXSTYLE)), 144);
+    RECT suggested{0, 0, frame.right - frame.left, frame.bottom - frame.top};
+    SendMessageW(window->handle(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    Pump(50);
+    EXPECT_EQ(window->dpi(), 144u);
+    // Wine draws the frame at the system's scale, so the client area is as near to
+    // 1596 x 699 as the frame lets the suggested size be; the controls follow the scale.
+    RECT client{}, help{}, files{};
+    GetClientRect(window->handle(), &client);
+    EXPECT_NEAR(client.right, 1596, 16);
+    EXPECT_NEAR(client.bottom, 699, 16);
+    GetWindowRect(window->button(7), &help);
+    EXPECT_EQ(help.right - help.left, 780);
+    EXPECT_EQ(help.bottom - help.top, 41);  // 405 twips, rounded
+    GetWindowRect(window->list(1).handle(), &files);
+    MapWindowPoints(nullptr, window->handle(), reinterpret_cast<POINT*>(&files), 2);
+    EXPECT_EQ(files.left, 12);
+    EXPECT_EQ(files.top, 63);
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(window->button(7), WM_GETFONT, 0, 0)), sizeof font, &font);
+    EXPECT_EQ(font.lfHeight, -23);  // 11.25 points at 144 dpi
+    EXPECT_EQ(font.lfWeight, FW_BOLD);
+    EXPECT_EQ(std::wstring(font.lfFaceName), L"Arial");
+}
+
 TEST_F(Win32MainWindowTest, TheWindowGrowsItsListsAndKeepsItsButtonsByThem) {
     RECT outer{};
     GetWindowRect(window->handle(), &outer);
