@@ -22,6 +22,7 @@
 #include "platform/DescriptorBudget.h"
 #include "platform/MessageBox.h"
 #include "platform/MousePointer.h"
+#include "platform/PathSyntax.h"
 #include "platform/RuntimeError.h"
 
 #include <atomic>
@@ -36,11 +37,9 @@ namespace {
 
 enum class Phase { Intake, Check };
 
-// A folder as the browse dialog and a drop deliver it: without trailing "/", except "/".
-std::string WithoutTrailingSeparators(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
+// A folder as the browse dialog and a drop deliver it: without trailing separators, except
+// a root's.
+std::string WithoutTrailingSeparators(std::string path) { return TrimTrailingSeparators(std::move(path)); }
 
 // Where in the run taking in an option is, in the words --verbose adds to its failures.
 std::string WhereOf(IntakeKind kind) {

@@ -3,6 +3,7 @@
 #include "check/ExistenceTests.h"
 #include "platform/DescriptorBudget.h"
 #include "platform/FileSystem.h"
+#include "platform/PathSyntax.h"
 
 #include <algorithm>
 #include <utility>
@@ -19,8 +20,9 @@ constexpr std::size_t kLocalShareFrom = 256;
 // counted (a folder's path names the folder, which is looked up in its parent); npos when
 // the path has no folder part.
 std::size_t FolderEnd(const std::string& path) {
-    const std::size_t last = path.find_last_not_of('/');
-    return last == std::string::npos ? std::string::npos : path.rfind('/', last);
+    std::size_t last = path.size();
+    while (last > 0 && IsSeparator(path[last - 1])) --last;
+    return last == 0 ? std::string::npos : LastSeparator(path, last);
 }
 
 }  // namespace

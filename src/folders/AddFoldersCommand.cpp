@@ -9,6 +9,7 @@
 #include "platform/FolderBrowser.h"
 #include "platform/MousePointer.h"
 #include "platform/PathList.h"
+#include "platform/PathSyntax.h"
 #include "platform/SettingsStore.h"
 #include "platform/Yield.h"
 
@@ -29,7 +30,7 @@ void AddFoldersToList(CommandContext& ctx) {
     trap.step(104, [&] { ctx.pointer.set(pointer::Busy); });
     FolderCollection collection;
     // "/" becomes "//" here; the normalising below makes it "/" again.
-    trap.step(106, [&] { collection.push_back(chosen + "/"); });
+    trap.step(106, [&] { collection.push_back(chosen + kSeparator); });
     // With -0 every name survives the results, so the name screen keeps none out.
     const bool anyName = ctx.listFormat == ListFormat::NulTerminated;
     trap.step(108, [&] { GetSubDirectories2016({ctx.fs, ctx.yield, ctx.reporter, anyName, ctx.refusalsTold}, collection, true); });

@@ -1,6 +1,7 @@
 #include "folders/FolderFiles.h"
 
 #include "platform/FileSystem.h"
+#include "platform/PathSyntax.h"
 #include "platform/RuntimeError.h"
 
 #ifdef _WIN32
@@ -33,7 +34,7 @@ bool MatchesPattern(const std::string& name, const std::string& pattern) {
 
 FolderFiles FilesOfFolder(FileSystem& fs, const std::string& folder, int skipAttributes) {
     ListingRequest request;
-    request.path = folder.empty() || folder.back() != '/' ? folder + '/' : folder;
+    request.path = WithTrailingSeparator(folder);
     request.withFiles = true;
     request.skipAttributes = skipAttributes;
     FolderListing listing;
@@ -55,7 +56,7 @@ FolderFiles FilesOfFolder(FileSystem& fs, const std::string& folder, int skipAtt
 NameArray GetFolderFiles(FileSystem& fs, const std::string& folder, const std::string& pattern,
                          std::vector<RuntimeError>& unanswered) {
     FolderFiles files = FilesOfFolder(fs, folder, -1);
-    const std::string base = folder.empty() || folder.back() != '/' ? folder + '/' : folder;
+    const std::string base = WithTrailingSeparator(folder);
     for (const UnansweredName& name : files.unanswered)
         if (MatchesPattern(name.name, pattern)) unanswered.push_back(systemError(name.error, base + name.name));
     if (pattern != "*.*" && pattern != "*")

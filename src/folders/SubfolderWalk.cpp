@@ -6,6 +6,7 @@
 #include "platform/DescriptorBudget.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderHandle.h"
+#include "platform/PathSyntax.h"
 #include "platform/QuestionPool.h"
 #include "platform/RuntimeError.h"
 #include "platform/Yield.h"
@@ -80,7 +81,7 @@ struct Answers {
 // The last component of a folder path that ends with "/": the name its parent listed.
 std::string NameOf(const std::string& path) {
     const std::size_t end = path.size() - 1;
-    const std::size_t slash = path.rfind('/', end - 1);
+    const std::size_t slash = LastSeparator(path, end);
     return path.substr(slash + 1, end - slash - 1);
 }
 
@@ -241,7 +242,7 @@ public:
             if (folder.entry != Test::Passed || folder.throughLink) continue;
             dropRule = true;
             // Entries are meant to end with "/"; one that does not still gives true paths.
-            const char* separator = folder.path.back() == '/' ? "" : "/";
+            const std::string separator = IsSeparator(folder.path.back()) ? "" : std::string(1, kSeparator);
             try {
                 if (answer.listingFailure) std::rethrow_exception(answer.listingFailure);
                 for (const FolderEntry& entry : answer.contents.entries) {
@@ -255,7 +256,7 @@ public:
                     with_.yield.yield();
                     if (entry.name == "." || entry.name == "..") continue;
                     Folder below;
-                    below.path = folder.path + separator + entry.name + '/';
+                    below.path = folder.path + separator + entry.name + kSeparator;
                     if (entry.name.size() > kNameLimit) {
                         leftOut(below.path, "its name is longer than the system allows", kPathLength);
                         continue;

@@ -2,6 +2,7 @@
 
 #include "app/ErrorTrap.h"
 #include "lists/PathHelpers.h"
+#include "platform/PathSyntax.h"
 
 namespace tally {
 
@@ -37,7 +38,7 @@ void TakeChosenFiles(ErrorTrap& trap, const std::vector<std::string>& parts,
         trap.step(124, [&] { last = highest; });
         for (int i = first; i <= last; ++i) {
             std::string path;
-            trap.step(128, [&] { path = parts.at(0) + "/" + parts.at(static_cast<std::size_t>(i)); });
+            trap.step(128, [&] { path = parts.at(0) + kSeparator + parts.at(static_cast<std::size_t>(i)); });
             trap.step(130, [&] { path = NormalizeBackslashes(path); });
             const ErrorTrap::Concerning about(trap, path);
             trap.step(132, [&] { take(path); });

@@ -9,6 +9,7 @@
 #include "lists/PathHelpers.h"
 #include "platform/FileSystem.h"
 #include "platform/PathList.h"
+#include "platform/PathSyntax.h"
 #include "platform/RuntimeError.h"
 #include "platform/Yield.h"
 
@@ -46,7 +47,7 @@ bool IsDroppedFolder(FileSystem& fs, const std::string& path) {
 void TakeInFolder(CommandContext& ctx, ErrorTrap& trap, const std::string& dropped) {
     FolderCollection given;
     std::vector<WalkedFolder> walked;
-    if (!Completes(trap, 104, [&] { given.push_back(dropped + "/"); })) return;
+    if (!Completes(trap, 104, [&] { given.push_back(dropped + kSeparator); })) return;
     if (!Completes(trap, 106, [&] {
             // With -0 every name survives the results, so the name screen keeps none out.
             const bool anyName = ctx.listFormat == ListFormat::NulTerminated;
@@ -67,7 +68,7 @@ void TakeInFolder(CommandContext& ctx, ErrorTrap& trap, const std::string& dropp
         if (!Completes(trap, 110, [&] {
                 // Names hold no "/", so normalising the folder's part once normalises every
                 // path joined to it.
-                const std::string prefix = NormalizeBackslashes(folder + "/");
+                const std::string prefix = NormalizeBackslashes(folder + kSeparator);
                 try {
                     FolderFiles files = entry.listed ? FolderFiles{std::move(entry.files), std::move(entry.unansweredFiles),
                                                                    std::move(entry.skippedFiles),
@@ -94,17 +95,17 @@ void TakeInFolder(CommandContext& ctx, ErrorTrap& trap, const std::string& dropp
                 tilde.push_back(name.name);
                 continue;
             }
-            const std::string path = folder + "/" + name.name;
+            const std::string path = folder + kSeparator + name.name;
             trap.step(110, [&] { throw systemError(name.error, path); });
         }
         // What the drop's rules leave out is told, not failed; a name beginning with "~" (an
         // editor's or the window's own temporary file) by that rule, whatever else it is.
         for (const std::string& name : tilde)
-            ctx.reporter.leftOut(folder + "/" + name, kTildeName, tags::ListView1OLEDragDrop, 110);
+            ctx.reporter.leftOut(folder + kSeparator + name, kTildeName, tags::ListView1OLEDragDrop, 110);
         for (const std::string& name : skipped)
-            ctx.reporter.leftOut(folder + "/" + name, kHiddenFile, tags::ListView1OLEDragDrop, 110);
+            ctx.reporter.leftOut(folder + kSeparator + name, kHiddenFile, tags::ListView1OLEDragDrop, 110);
         for (const std::string& name : tooLong)
-            ctx.reporter.leftOut(folder + "/" + name,
+            ctx.reporter.leftOut(folder + kSeparator + name,
                                  name[0] == '~' ? kTildeName : "its path is longer than the system allows",
                                  tags::ListView1OLEDragDrop, 110);
         std::vector<std::string>().swap(entry.files);  // done with; a big tree holds many

@@ -8,6 +8,7 @@
 #include "lists/PathHelpers.h"
 #include "platform/MessageBox.h"
 #include "platform/PathList.h"
+#include "platform/PathSyntax.h"
 #include "platform/SettingsStore.h"
 #include "platform/Shell.h"
 #include "samples/SampleRecord.h"
@@ -26,20 +27,20 @@ void LoadSampleFiles(CommandContext& ctx, PathList& list) {
     }
     const MessageAnswer answer = ctx.messages.show(kOpenSamplesFolderQuestion, ctx.appTitle,
                                                    MessageButtons::YesNo, MessageIcon::None);
-    if (answer == MessageAnswer::Yes) ctx.shell.openFolder(ctx.applicationPath + "/Samples/");
+    if (answer == MessageAnswer::Yes) ctx.shell.openFolder(JoinPath(ctx.applicationPath, "Samples/"));
 }
 
 void LoadSampleFilesCommand(CommandContext& ctx) {
     ErrorTrap trap(tags::PushButton8, ctx.reporter);
     trap.step(100, [&] { LoadSampleFiles(ctx, ctx.files); });
-    trap.step(110, [&] { ctx.files.append(ctx.applicationPath + "/Samples/fake1.txt"); });
-    trap.step(112, [&] { ctx.files.append(ctx.applicationPath + "/Samples/fake2.txt"); });
+    trap.step(110, [&] { ctx.files.append(JoinPath(ctx.applicationPath, "Samples/fake1.txt")); });
+    trap.step(112, [&] { ctx.files.append(JoinPath(ctx.applicationPath, "Samples/fake2.txt")); });
 }
 
 void LoadSampleFoldersCommand(CommandContext& ctx) {
     ErrorTrap trap(tags::PushButton14, ctx.reporter);
-    trap.step(100, [&] { ctx.folders.append(ctx.applicationPath + "/t"); });
-    trap.step(102, [&] { ctx.folders.append(ctx.applicationPath + "/FakeFolder"); });
+    trap.step(100, [&] { ctx.folders.append(JoinPath(ctx.applicationPath, "t")); });
+    trap.step(102, [&] { ctx.folders.append(JoinPath(ctx.applicationPath, "FakeFolder")); });
 }
 
 }  // namespace tally

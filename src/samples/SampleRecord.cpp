@@ -3,6 +3,7 @@
 #include "app/CommandContext.h"
 #include "app/Product.h"
 #include "folders/FolderFiles.h"
+#include "platform/PathSyntax.h"
 #include "platform/RuntimeError.h"
 #include "platform/SettingsStore.h"
 #include "samples/Scrambling.h"
@@ -11,11 +12,11 @@ namespace tally {
 
 void RecordSampleFiles(CommandContext& ctx) {
     std::vector<RuntimeError> unanswered;
-    const NameArray names = GetFolderFiles(ctx.fs, ctx.applicationPath + "/Samples", "*.*", unanswered);
+    const NameArray names = GetFolderFiles(ctx.fs, JoinPath(ctx.applicationPath, "Samples"), "*.*", unanswered);
     std::string record;
     for (int i = 1; i <= names.upperBound(); ++i) {
         if (!record.empty()) record += '|';
-        record += ctx.applicationPath + "/Samples/" + names.at(i);
+        record += JoinPath(ctx.applicationPath, "Samples/") + names.at(i);
     }
     const std::string scrambled = ScrambleText(record, kScramblingKey, ctx.yield);
     ctx.settings.saveSetting(kSettingsApplication, kProductName, kSnapshotKey, scrambled);
