@@ -466,11 +466,7 @@ TEST_F(Win32MainWindowTest, AShellDropOfAFileAndAFolderAddsTheFileAndEveryFileOf
     // Taken in once the drop has been answered.
     EXPECT_EQ(window->list(1).count(), 0);
     Pump(300);
-    // The separators the walk joins with are the walk's own concern (its tests); here, that
-    // the drop hands every path over in the source's order and the walk's.
-    std::vector<std::string> taken = Texts(window->list(1));
-    for (std::string& path : taken) std::replace(path.begin(), path.end(), '/', '\\');
-    EXPECT_EQ(taken,
+    EXPECT_EQ(Texts(window->list(1)),
               (std::vector<std::string>{folder.text("single.txt"), folder.text("tree\\a.txt"),
                                         folder.text("tree\\sub\\b.txt")}));
 }

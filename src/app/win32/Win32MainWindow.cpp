@@ -14,6 +14,7 @@
 #include "lists/ListEditing.h"
 #include "lists/LoadListCommands.h"
 #include "platform/FileReplacement.h"
+#include "platform/PathSyntax.h"
 #include "platform/RuntimeError.h"
 #include "platform/SettingsStore.h"
 #include "platform/win32/Win32Accessibility.h"
@@ -115,7 +116,7 @@ Win32MainWindow::Win32MainWindow(Platform platform)
     context_->listsSayTheirFormat = true;
     filesPointer_ = std::make_unique<Win32ListPointer>([this] { showPointer(); });
     filesDrag_ = std::make_unique<FilesListDrag>(*lists_.at(1), pointer_, *filesPointer_,
-                                                 platform_.applicationPath + "\\drag.ico");
+                                                 JoinPath(platform_.applicationPath, "drag.ico"));
     connectListGestures();
     openOnScreen();
 }
@@ -540,8 +541,8 @@ void Win32MainWindow::formLoad() {
         return ctx.settings.getSetting(kSettingsApplication, kProductName, kSnapshotKey, "").empty();
     };
 
-    const std::string skinFile = platform_.applicationPath + "\\x\\o.cjs";
-    const std::string pointerFile = ctx.applicationPath + "\\HAND-M.CUR";
+    const std::string skinFile = JoinPath(platform_.applicationPath, "x/o.cjs");
+    const std::string pointerFile = JoinPath(ctx.applicationPath, "HAND-M.CUR");
     {
         const ErrorTrap::Concerning about(trap, skinFile);
         trap.step(100, [&] { applySkin(skinFile); });
