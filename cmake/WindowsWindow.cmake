@@ -3,7 +3,6 @@
 # tally_core, tally-check and program_files are defined.
 
 add_library(tally_win32_window STATIC
-  src/app/LayoutGrowth.cpp
   src/app/win32/Win32MainWindow.cpp
   src/app/win32/Win32WindowPointer.cpp
   src/platform/win32/Win32Accessibility.cpp

@@ -6,7 +6,8 @@ set(TALLY_WINDOW_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix-window)
 set(TALLY_DESKTOP_RUN sh ${PROJECT_SOURCE_DIR}/cmake/wine-desktop-run.sh ${TALLY_WINDOW_PREFIX})
 
 # The window in the test's own process, driven by the system's input and its controls.
-add_executable(window_tests tests/win32window/Win32MainWindowTest.cpp tests/win32window/Win32PlatformTextTest.cpp)
+add_executable(window_tests tests/win32window/Win32MainWindowTest.cpp tests/win32window/Win32PlatformTextTest.cpp
+  tests/app/LayoutGrowthTest.cpp)
 target_link_libraries(window_tests PRIVATE tally_win32_window GTest::gtest_main)
 target_include_directories(window_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 tally_windows_resources(window_tests "Lorvane Tally Desk window tests")

@@ -13,10 +13,12 @@ title="Lorvane Tally Desk for Marked Path Lists"
 appTitle="Lorvane Tally Desk for Marked Path"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# A window name as xdotool's pattern for exactly that name.
+exactly() { printf '^%s$' "$(printf '%s' "$1" | sed 's/[][().*^$|+?\\{}]/\\&/g')"; }
 # The one window whose name is exactly $1, waited for up to 60 s.
 windowNamed() {
   for _ in $(seq 600); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
+    id=$(xdotool search --onlyvisible --name "$(exactly "$1")" 2>/dev/null | head -n 1 || true)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
   done
@@ -24,7 +26,7 @@ windowNamed() {
 }
 gone() {
   for _ in $(seq 100); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    xdotool search --onlyvisible --name "$(exactly "$1")" >/dev/null 2>&1 || return 0
     sleep 0.1
   done
   return 1
@@ -54,6 +56,38 @@ clickTwips 120 120 7800 405
 windowNamed "$appTitle" >/dev/null || fail "Help showed no box captioned \"$appTitle\""
 xdotool key Return
 gone "$appTitle" || fail "Enter did not answer the Help box"
+
+# A list file through the system's open dialog, the check, and the Missing list through
+# its save dialog: the file names typed as a person types them.
+mkdir -p "$WINEPREFIX/drive_c/desk"
+rm -f "$WINEPREFIX/drive_c/desk/missing.txt"
+printf 'C:\\windows\\win.ini\r\nC:\\desk\\not there.txt\r\n' >"$WINEPREFIX/drive_c/desk/list.txt"
+clickTwips 4080 2790 3840 405
+windowNamed "Load List(s) - Hold Ctrl to select multiple list files" >/dev/null || fail "no open dialog"
+sleep 0.5
+xdotool type --delay 20 'C:\desk\list.txt'
+xdotool key Return
+gone "Load List(s) - Hold Ctrl to select multiple list files" || fail "the open dialog stayed"
+clickTwips 8040 120 7800 405
+windowNamed "$appTitle" >/dev/null || fail "the check said nothing"
+xdotool key Return
+gone "$appTitle" || fail "Enter did not answer \"Done.\""
+clickTwips 8040 6480 3840 405
+windowNamed "Save" >/dev/null || fail "no save dialog"
+sleep 0.5
+xdotool type --delay 20 'C:\desk\missing.txt'
+xdotool key Return
+gone "Save" || fail "the save dialog stayed"
+for _ in $(seq 50); do
+  [ -s "$WINEPREFIX/drive_c/desk/missing.txt" ] && break
+  sleep 0.1
+done
+printf 'C:\\desk\\not there.txt\r\n' >"$WINEPREFIX/drive_c/desk/expected.txt"
+cmp -s "$WINEPREFIX/drive_c/desk/missing.txt" "$WINEPREFIX/drive_c/desk/expected.txt" ||
+  fail "the Missing list was saved as: $(od -c "$WINEPREFIX/drive_c/desk/missing.txt" 2>&1)"
+for button in "120 3300 3840 405" "12000 6480 3840 405" "12000 3300 3840 405"; do
+  clickTwips $button  # Clear List under the Files, Missing and Exist lists
+done
 
 # The samples: the files with the question to open their folder answered No, then the
 # folders; then the check and its "Done.".
