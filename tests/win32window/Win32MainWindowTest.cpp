@@ -5,6 +5,7 @@
 #include "app/Product.h"
 #include "app/win32/Win32MainWindow.h"
 #include "platform/win32/WideText.h"
+#include "platform/win32/Win32FolderBrowser.h"
 #include "platform/win32/Win32Yield.h"
 #include "platform/win32/WindowsFileSystem.h"
 #include "support/Fakes.h"
@@ -553,6 +554,101 @@ TEST_F(Win32MainWindowTest, MovedToAMonitorAt150PercentEverythingScalesWithIt) {
     EXPECT_EQ(font.lfHeight, -23);  // 11.25 points at 144 dpi
     EXPECT_EQ(font.lfWeight, FW_BOLD);
     EXPECT_EQ(std::wstring(font.lfFaceName), L"Arial");
+}
+
+TEST_F(Win32MainWindowTest, TheHourglassShowsOverTheWindowWhileACommandRuns) {
+    RECT client{};
+    GetClientRect(window->handle(), &client);
+    POINT surface{client.right - 2, client.bottom - 2};
+    ClientToScreen(window->handle(), &surface);
+    MoveTo(surface);
+    for (int i = 0; i < 200'000; ++i) window->list(3).append("C:\\some\\path\\" + std::to_string(i));
+    TempFolder folder;
+    dialog.answers.push_back({folder.text("results.txt")});
+    static HCURSOR shown = nullptr;
+    static int value = -1;
+    static Win32MainWindow* running = window.get();
+    // Looked at from inside the save, as it yields.
+    const UINT_PTR timer = SetTimer(nullptr, 0, 5, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (value < 0) {
+            shown = GetCursor();
+            value = running->pointer().value();
+        }
+    });
+    SendMessageW(window->button(6), BM_CLICK, 0, 0);
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(value, pointer::Busy);
+    EXPECT_EQ(shown, LoadCursorW(nullptr, IDC_WAIT));
+    EXPECT_EQ(window->pointer().value(), pointer::Default);
+}
+
+TEST(Win32MainWindowStart, OneStartInAHundredOpensTheHomePage) {
+    FakeMessageBox messages;
+    FakeCommonDialog dialog;
+    FakeFolderBrowser folders;
+    FakeShell shell;
+    MemorySettingsStore settings;
+    WindowsFileSystem fileSystem;
+    Win32Yield yield;
+    for (const auto& [fraction, opened] : {std::pair{0.06, true}, {0.07, false}, {0.05, false}}) {
+        FakeRandom random{fraction};
+        shell.webPages.clear();
+        Win32MainWindow window(
+            Platform{messages, dialog, folders, shell, settings, fileSystem, yield, random, ProgramFolder()});
+        window.formLoad();
+        EXPECT_EQ(shell.webPages, opened ? std::vector<std::string>{kHomePage} : std::vector<std::string>{})
+            << fraction;
+    }
+}
+
+// Answers the system dialog captioned `title` once it is open and shown, from inside its
+// own loop: `answer` gets the dialog's window. A dialog is found as soon as it exists, and
+// may still be setting itself up (the shell's pump messages as they work): it is answered
+// on the tick after the first that found it shown.
+void AnswerDialog(const std::wstring& title, void (*answer)(HWND)) {
+    static std::wstring wanted;
+    static void (*respond)(HWND) = nullptr;
+    static UINT_PTR timer = 0;
+    wanted = title;
+    respond = answer;
+    static int shownTicks = 0;
+    shownTicks = 0;
+    timer = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+        const HWND dialog = FindWindowW(nullptr, wanted.c_str());
+        if (!dialog || !IsWindowVisible(dialog) || ++shownTicks < 2) return;
+        KillTimer(nullptr, timer);
+        respond(dialog);
+    });
+}
+
+TEST(Win32Dialogs, TheFolderBrowseDialogStartsAtTheFolderItIsGiven) {
+    TempFolder folder;
+    fs::create_directories(folder.path / "start here");
+    Win32FolderBrowser browser;
+    // OK as soon as its tree shows the start folder selected (the shell fills the tree as
+    // it goes), or after ten seconds whatever it shows.
+    AnswerDialog(L"Browse for Folder", [](HWND shown) {
+        static HWND dialog = nullptr;
+        static int ticks = 0;
+        dialog = shown;
+        ticks = 0;
+        SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR self, DWORD) {
+            wchar_t text[MAX_PATH]{};
+            if (HWND tree = FindWindowExW(dialog, nullptr, WC_TREEVIEWW, nullptr)) {
+                TVITEMW item{};
+                item.mask = TVIF_TEXT;
+                item.hItem = TreeView_GetSelection(tree);
+                item.pszText = text;
+                item.cchTextMax = MAX_PATH;
+                if (item.hItem) TreeView_GetItem(tree, &item);
+            }
+            if (std::wstring(text) != L"start here" && ++ticks < 100) return;
+            KillTimer(nullptr, self);
+            PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        });
+    });
+    const std::string chosen = browser.browseForFolder("Pick one", folder.text("start here"));
+    EXPECT_EQ(chosen, folder.text("start here"));
 }
 
 TEST_F(Win32MainWindowTest, TheWindowGrowsItsListsAndKeepsItsButtonsByThem) {

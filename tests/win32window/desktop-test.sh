@@ -57,15 +57,19 @@ windowNamed "$appTitle" >/dev/null || fail "Help showed no box captioned \"$appT
 xdotool key Return
 gone "$appTitle" || fail "Enter did not answer the Help box"
 
-# A list file through the system's open dialog, the check, and the Missing list through
-# its save dialog: the file names typed as a person types them.
+# Two list files picked at once in the system's open dialog, the check, and the Missing
+# list through its save dialog: the names typed as a person types them.
 mkdir -p "$WINEPREFIX/drive_c/desk"
 rm -f "$WINEPREFIX/drive_c/desk/missing.txt"
 printf 'C:\\windows\\win.ini\r\nC:\\desk\\not there.txt\r\n' >"$WINEPREFIX/drive_c/desk/list.txt"
+printf 'C:\\desk\\also not there.txt\r\n' >"$WINEPREFIX/drive_c/desk/list 2.txt"
 clickTwips 4080 2790 3840 405
 windowNamed "Load List(s) - Hold Ctrl to select multiple list files" >/dev/null || fail "no open dialog"
 sleep 0.5
-xdotool type --delay 20 'C:\desk\list.txt'
+xdotool type --delay 20 'C:\desk'
+xdotool key Return
+sleep 0.5
+xdotool type --delay 20 '"list.txt" "list 2.txt"'
 xdotool key Return
 gone "Load List(s) - Hold Ctrl to select multiple list files" || fail "the open dialog stayed"
 clickTwips 8040 120 7800 405
@@ -82,7 +86,7 @@ for _ in $(seq 50); do
   [ -s "$WINEPREFIX/drive_c/desk/missing.txt" ] && break
   sleep 0.1
 done
-printf 'C:\\desk\\not there.txt\r\n' >"$WINEPREFIX/drive_c/desk/expected.txt"
+printf 'C:\\desk\\not there.txt\r\nC:\\desk\\also not there.txt\r\n' >"$WINEPREFIX/drive_c/desk/expected.txt"
 cmp -s "$WINEPREFIX/drive_c/desk/missing.txt" "$WINEPREFIX/drive_c/desk/expected.txt" ||
   fail "the Missing list was saved as: $(od -c "$WINEPREFIX/drive_c/desk/missing.txt" 2>&1)"
 for button in "120 3300 3840 405" "12000 6480 3840 405" "12000 3300 3840 405"; do
