@@ -84,7 +84,8 @@ install(TARGETS tally-check RUNTIME DESTINATION .)
 install(DIRECTORY ${TALLY_PROGRAM_FILES_DIR}/ DESTINATION . PATTERN .keep EXCLUDE)
 set(CPACK_PACKAGE_NAME "LorvaneTallyDesk")
 set(CPACK_PACKAGE_VENDOR "Quorvanta")
-set(CPACK_PACKAGE_FILE_NAME "LorvaneTallyDesk-${PROJECT_VERSION}-win64")
+set(TALLY_ZIP_NAME "LorvaneTallyDesk-${PROJECT_VERSION}-win64")
+set(CPACK_PACKAGE_FILE_NAME ${TALLY_ZIP_NAME})
 set(CPACK_GENERATOR ZIP)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES ON)
@@ -94,3 +95,15 @@ if(TALLY_BUILD_TESTS)
   enable_testing()
   include(cmake/WindowsTests.cmake)
 endif()
+
+# The check benchmark under Wine (bench/check-under-wine.sh runs it).
+if(TALLY_BUILD_BENCH)
+  add_executable(WineCheckBench bench/windows/WineCheckBench.cpp)
+  target_compile_definitions(WineCheckBench PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+  target_link_options(WineCheckBench PRIVATE -municode)
+  add_dependencies(WineCheckBench tally-check)
+endif()
+
+# The window (lorvane-tally-desk.exe) and its installer, where they are built: they may use
+# tally_windows_resources() for their manifest and tally_wine_test() for their tests.
+include(cmake/WindowsWindow.cmake OPTIONAL)

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <getopt.h>
+#include <string_view>
 
 #ifndef TALLY_VERSION
 #error "TALLY_VERSION must be defined by the build"
@@ -52,6 +55,50 @@ void SetOnce(std::optional<std::string>& out, const char* name, const char* valu
     out = NonEmpty(name, value);
 }
 
+#ifdef _WIN32
+// What is wrong with the command line, in glibc's words: mingw-w64's getopt names the
+// program by its full path and words its messages its own way, so it is kept quiet and
+// the first word it refused is found again here.
+std::string OptionError(const std::vector<std::string>& words) {
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word == "--") break;
+        if (word.size() > 2 && word.compare(0, 2, "--") == 0) {
+            const std::size_t equals = word.find('=');
+            const std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+            const option* match = nullptr;
+            int matches = 0;
+            for (const option* o = kLongOptions; o->name; ++o) {
+                if (name == o->name) {
+                    match = o;
+                    matches = 1;
+                    break;
+                }
+                if (std::string_view(o->name).substr(0, name.size()) == name) match = o, ++matches;
+            }
+            const std::string spelled = "--" + name;
+            if (matches == 0) return "unrecognized option '" + spelled + "'";
+            if (matches > 1) return "option '" + spelled + "' is ambiguous";
+            if (match->has_arg == no_argument && equals != std::string::npos)
+                return "option '--" + std::string(match->name) + "' doesn't allow an argument";
+            if (match->has_arg == required_argument && equals == std::string::npos && ++i >= words.size())
+                return "option '--" + std::string(match->name) + "' requires an argument";
+            continue;
+        }
+        if (word.size() < 2 || word[0] != '-') continue;
+        for (std::size_t k = 1; k < word.size(); ++k) {
+            const char* known = word[k] == '-' || word[k] == ':' ? nullptr : std::strchr(kShortOptions + 1, word[k]);
+            if (!known) return std::string("invalid option -- '") + word[k] + "'";
+            if (known[1] != ':') continue;
+            if (k + 1 == word.size() && ++i >= words.size())
+                return std::string("option requires an argument -- '") + word[k] + "'";
+            break;
+        }
+    }
+    return "";
+}
+#endif
+
 int Jobs(const char* value) {
     char* end = nullptr;
     errno = 0;
@@ -94,7 +141,11 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
 
     BatchOptions options;
     optind = 0;  // a fresh scan, also when called again
+#ifdef _WIN32
+    opterr = 0;
+#else
     opterr = 1;
+#endif
     const auto takeIn = [&](IntakeKind kind, const char* name) {
         options.intake.push_back({kind, NonEmpty(name, optarg)});
     };
@@ -119,7 +170,14 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args) {
         case 'v': options.verbose = true; break;
         case 'h': options.help = true; return options;
         case kVersion: options.version = true; return options;
+#ifdef _WIN32
+        default:
+            // Said where getopt says it elsewhere, and as it says it.
+            std::fprintf(stderr, "tally-check: %s\n", OptionError(words).c_str());
+            throw UsageError("");
+#else
         default: throw UsageError("");  // getopt has said what is wrong
+#endif
         }
     }
     // After "--" every word is an operand.
@@ -210,7 +268,11 @@ std::string BatchHelpText() {
            "                          line\n"
            "  -v, --verbose         add to each error where in the run it arose, such as\n"
            "                          \"while walking the folders of --add-folder\"\n"
+#ifdef _WIN32
+           "  -h, --help, /?        display this help and exit\n"
+#else
            "  -h, --help            display this help and exit\n"
+#endif
            "      --version         output version information and exit\n"
            "\n"
            "OUT is replaced only once the new file is complete. No two outputs may reach\n"

@@ -220,7 +220,7 @@ public:
             };
             folder.present = answer.present;
             if (answer.presenceError) reportUnanswered(folder.path, answer.presenceError);
-            if (!folder.present || folder.path.size() >= kPathLimit) continue;
+            if (!folder.present || SystemLength(folder.path) >= kPathLimit) continue;
             with_.yield.yield();
             const ErrorTrap::Concerning about(trap_, folder.path);
             if (!dropRule) {
@@ -257,7 +257,7 @@ public:
                     if (entry.name == "." || entry.name == "..") continue;
                     Folder below;
                     below.path = folder.path + separator + entry.name + kSeparator;
-                    if (entry.name.size() > kNameLimit) {
+                    if (SystemLength(entry.name) > kNameLimit) {
                         leftOut(below.path, "its name is longer than the system allows", kPathLength);
                         continue;
                     }
@@ -266,7 +266,7 @@ public:
                         continue;
                     }
                     below.throughLink = entry.isLink;
-                    below.present = below.path.size() < kPathLimit;
+                    below.present = SystemLength(below.path) < kPathLimit;
                     if (!below.present) leftOut(below.path, "its path is longer than the system allows", kPathLength);
                     if (!entry.isLink) below.parent = answer.open;
                     next.push_back(std::move(below));
@@ -314,9 +314,9 @@ private:
             answer.present = presence.isPresent();
             answer.presenceError = presence.error();
         } else {
-            answer.present = folder.path.size() < kPathLimit;
+            answer.present = SystemLength(folder.path) < kPathLimit;
         }
-        if (!answer.present || folder.path.size() >= kPathLimit) return;
+        if (!answer.present || SystemLength(folder.path) >= kPathLimit) return;
         try {
             answer.mayEnter = mayEnter(folder.path);
         } catch (...) {

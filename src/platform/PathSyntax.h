@@ -23,6 +23,22 @@ inline constexpr bool IsSeparator(char c) { return c == '/'; }
 inline constexpr std::size_t kLeadingSeparators = 1;
 #endif
 
+/// How long a path or name is against the system's limits: UTF-16 code units on Windows
+/// (where "260 characters" counts them), bytes on Linux.
+inline std::size_t SystemLength(std::string_view text) {
+#ifdef _WIN32
+    std::size_t units = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80) ++units;  // a sequence's first byte: one unit
+        if (byte >= 0xF0) ++units;           // beyond the BMP: a surrogate pair
+    }
+    return units;
+#else
+    return text.size();
+#endif
+}
+
 /// `folder`, a separator, and `relative`, whose "/"s become the platform's separator:
 /// JoinPath(applicationPath, "Samples/fake1.txt").
 inline std::string JoinPath(std::string_view folder, std::string_view relative) {

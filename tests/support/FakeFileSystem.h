@@ -4,6 +4,10 @@
 // in small pieces or fail midway; and a count of list files left open.
 #pragma once
 
+#ifdef _WIN32
+#include "support/FakeWindowsFileSystem.h"
+#else
+
 #include "platform/PosixFileSystem.h"
 #include "platform/RuntimeError.h"
 #include "support/FaultySystemCalls.h"
@@ -127,3 +131,5 @@ private:
 };
 
 }  // namespace tally::testing
+
+#endif  // _WIN32

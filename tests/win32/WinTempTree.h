@@ -55,7 +55,7 @@ public:
         const std::string full = path(relative);
         const HANDLE file = ::CreateFileW(LongPathForm(WideFromUtf8(full)).c_str(), GENERIC_WRITE, 0, nullptr,
                                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot make file " + full);
+        if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot make file " + full + ": error " + std::to_string(::GetLastError()));
         DWORD wrote = 0;
         const bool ok = content.empty() || ::WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &wrote, nullptr);
         ::CloseHandle(file);

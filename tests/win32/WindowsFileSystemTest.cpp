@@ -60,7 +60,9 @@ TEST(WindowsPaths, SeparatorsAreBackslashesAndRootsKeepTheirs) {
         std::string path;
         bool root;
     } roots[] = {{"C:\\", true}, {"c:/", true}, {"C:\\\\", true}, {"\\", true}, {"C:", false},
-                 {"C:\\Data", false}, {"", false}, {"\\\\server\\share", false}};
+                 {"C:\\Data", false}, {"", false}, {"\\\\server\\share", true},
+                 {"\\\\server\\share\\\\", true}, {"\\\\server\\share\\dir", false}, {"\\\\server", false},
+                 {"\\\\?\\C:\\", false}};
     for (const auto& r : roots) EXPECT_EQ(IsRootPath(r.path), r.root) << r.path;
 }
 
@@ -102,6 +104,10 @@ TEST(WindowsFileSystem, PresenceHasThreeAnswersAsOnLinux) {
         {"C:", true, "yes"},  // the current folder of drive C
         {"", false, "no"},
         {root + std::string("\\a.txt\0x", 8), false, "no"},
+        // A drive that is not there is a "no"; a share that cannot be reached is not.
+        {"Q:\\a.txt", false, "no"},
+        {"\\\\nosuchserver\\share\\a.txt", false, "could not tell"},
+        {"\\\\nosuchserver\\share\\", true, "could not tell"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path + (c.folder ? " as a folder" : " as a file"));
@@ -259,11 +265,12 @@ TEST(WindowsFileSystem, TheWalkEntersADriveRootWhateverItsAttributes) {
 TEST(WindowsFileSystem, ListsFilesReadsAndLocalPathsAreAskedOnePerCore) {
     WinTempTree tree;
     WindowsFileSystem fs;
-    EXPECT_FALSE(fs.answersOverTheWire(tree.root()));
-    EXPECT_FALSE(fs.answersOverTheWire("relative\\a.txt"));
-    EXPECT_TRUE(fs.answersOverTheWire("\\\\server\\share\\a.txt"));
-    EXPECT_TRUE(fs.answersOverTheWire("\\\\?\\UNC\\server\\share\\a.txt"));
-    EXPECT_FALSE(fs.answersOverTheWire("\\\\?\\C:\\a.txt"));
+    EXPECT_FALSE(fs.isRemote(tree.root()));
+    EXPECT_FALSE(fs.isRemote("relative\\a.txt"));
+    EXPECT_TRUE(fs.isRemote("\\\\server\\share\\a.txt"));
+    EXPECT_TRUE(fs.isRemote("\\\\?\\UNC\\server\\share\\a.txt"));
+    EXPECT_FALSE(fs.isRemote("\\\\?\\C:\\a.txt"));
+    EXPECT_FALSE(fs.answersOverTheWire("\\\\server\\share\\a.txt"));  // each path is asked whole
     EXPECT_EQ(fs.questionsInFlight("\\\\server\\share\\a.txt"), WindowsFileSystem::kRemoteQuestionsInFlight);
     WindowsFileSystem::setQuestionsInFlight(3);
     EXPECT_EQ(fs.questionsInFlight(tree.root()), 3u);
@@ -284,6 +291,39 @@ TEST(WindowsFileSystem, ABaseFolderAnswersForRelativePaths) {
     request.path = ".";
     request.withFiles = true;
     EXPECT_EQ(fs.listFolder(request).files, std::vector<std::string>{"a.txt"});
+}
+
+}  // namespace
+}  // namespace tally
+
+namespace tally {
+namespace {
+
+std::string Repeat(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+// The walk's 260 characters are UTF-16 units: a path of CJK names is walked while its
+// units stay below 260, though its UTF-8 bytes run far beyond.
+TEST(WindowsFileSystem, TheWalksLimitCounts260CharactersNotBytes) {
+    testing::WinTempTree tree;
+    const std::string top = tree.path("top") + "\\";
+    const int units = static_cast<int>(top.size());  // the tree's path is ASCII
+    const std::string name = Repeat("\xE6\x97\xA5", (259 - units) / 3 - 1);  // three levels stay below 260
+    const std::string deepest = name + "/" + name + "/" + name;
+    tree.folder("top/" + deepest + "/" + std::string(20, 'd'));
+    WindowsFileSystem fs;
+    ::tally::testing::CountingYield yield;
+    ::tally::testing::RecordingReporter reporter;
+    FolderCollection folders{top};
+    GetSubDirectories2016({fs, yield, reporter}, folders, true);
+    const std::string kept = top + name + "\\" + name + "\\" + name + "\\";
+    ASSERT_GT(kept.size(), 260u);
+    EXPECT_EQ(folders, (FolderCollection{top, top + name + "\\", top + name + "\\" + name + "\\", kept}));
+    ASSERT_EQ(reporter.leftOuts.size(), 1u);
+    EXPECT_EQ(reporter.leftOuts[0].path, kept + std::string(20, 'd') + "\\");
 }
 
 }  // namespace

@@ -43,8 +43,20 @@ std::uint32_t DecodeAt(std::string_view text, std::size_t at, std::size_t& lengt
 
 std::wstring WideFromUtf8(std::string_view text) {
     std::wstring wide;
-    wide.reserve(text.size());
-    for (std::size_t at = 0; at < text.size();) {
+    WideFromUtf8(text, wide);
+    return wide;
+}
+
+void WideFromUtf8(std::string_view text, std::wstring& wide) {
+    wide.resize(text.size());
+    // Paths are mostly ASCII: those bytes are their own UTF-16 units.
+    std::size_t ascii = 0;
+    while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) {
+        wide[ascii] = static_cast<wchar_t>(text[ascii]);
+        ++ascii;
+    }
+    wide.resize(ascii);
+    for (std::size_t at = ascii; at < text.size();) {
         std::size_t length;
         const std::uint32_t code = DecodeAt(text, at, length);
         if (length == 0) {
@@ -60,7 +72,6 @@ std::wstring WideFromUtf8(std::string_view text) {
             wide.push_back(static_cast<wchar_t>(code));
         }
     }
-    return wide;
 }
 
 std::string Utf8FromWide(std::wstring_view text) {

@@ -12,6 +12,9 @@ namespace tally {
 /// no file the bytes did not: a path holding them is asked as the name it cannot be.
 std::wstring WideFromUtf8(std::string_view text);
 
+/// The same into `wide`, whose storage is reused: for the check's one call per path.
+void WideFromUtf8(std::string_view text, std::wstring& wide);
+
 /// UTF-16 to UTF-8. A lone surrogate (a name an NTFS volume may hold, but no Unicode text
 /// does) is kept as its three-byte WTF-8 form, so the name converts back to itself.
 std::string Utf8FromWide(std::wstring_view text);

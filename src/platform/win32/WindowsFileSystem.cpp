@@ -59,6 +59,18 @@ private:
 }  // namespace
 
 bool IsRootPath(const std::string& path) {
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
+    // A share's root, "\\server\share\": two names after the leading pair, then nothing
+    // but separators.
+    if (path.size() > 2 && separator(path[0]) && separator(path[1])) {
+        if (path[2] == '?' || path[2] == '.') return false;
+        const std::size_t serverEnd = path.find_first_of("\\/", 2);
+        if (serverEnd == std::string::npos || serverEnd == 2) return false;
+        const std::size_t share = path.find_first_not_of("\\/", serverEnd);
+        if (share == std::string::npos) return false;
+        const std::size_t shareEnd = path.find_first_of("\\/", share);
+        return shareEnd == std::string::npos || path.find_first_not_of("\\/", shareEnd) == std::string::npos;
+    }
     // "C:\" (or "C:/"), with any run of separators after it, and "\" alone.
     std::size_t at = 0;
     if (path.size() >= 2 && path[1] == ':' &&
@@ -100,7 +112,12 @@ std::wstring WindowsFileSystem::systemPath(const std::string& path) const {
 
 Presence WindowsFileSystem::presence(const std::string& path, bool folder) {
     if (HasNul(path) || path.empty()) return Presence::absent();
-    const DWORD value = ::GetFileAttributesW(systemPath(path).c_str());
+    // The check asks this once per path: the wide text goes into a buffer of the thread's
+    // own, converted in place, unless the path needs more than converting.
+    thread_local std::wstring wide;
+    const bool plain = base_.empty() && path.size() < MAX_PATH;  // never more UTF-16 units than bytes
+    if (plain) WideFromUtf8(path, wide);
+    const DWORD value = ::GetFileAttributesW(plain ? wide.c_str() : systemPath(path).c_str());
     if (value == INVALID_FILE_ATTRIBUTES) return Presence::failed(LastError());
     if (!folder) return Presence::present();
     if (links_ == Links::AsItself && (value & FILE_ATTRIBUTE_REPARSE_POINT)) return Presence::absent();
@@ -211,10 +228,10 @@ void WindowsFileSystem::setQuestionsInFlight(int n) {
 unsigned WindowsFileSystem::questionsInFlight(const std::string& path) {
     const int set = questionsInFlightSetting.load(std::memory_order_relaxed);
     if (set > 0) return static_cast<unsigned>(set);
-    return answersOverTheWire(path) ? kRemoteQuestionsInFlight : UsableCores();
+    return isRemote(path) ? kRemoteQuestionsInFlight : UsableCores();
 }
 
-bool WindowsFileSystem::answersOverTheWire(const std::string& path) {
+bool WindowsFileSystem::isRemote(const std::string& path) const {
     std::wstring wide = systemPath(HasNul(path) || path.empty() ? std::string(".") : path);
     // "\\?\UNC\server\..." and "\\server\..." are network paths; "\\?\C:\..." and
     // "\\.\..." are not.

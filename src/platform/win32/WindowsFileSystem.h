@@ -43,8 +43,11 @@ public:
     /// The count set by setQuestionsInFlight(), or one per core on a local drive and
     /// kRemoteQuestionsInFlight on a network drive or UNC path.
     unsigned questionsInFlight(const std::string& path) override;
+    /// False: Windows asks each path whole, also on a share, and has no lookup relative to
+    /// an open folder that would make asking folder by folder any cheaper.
+    bool answersOverTheWire(const std::string&) override { return false; }
     /// A UNC path ("\\server\share\..."), or a path on a drive GetDriveTypeW calls remote.
-    bool answersOverTheWire(const std::string& path) override;
+    bool isRemote(const std::string& path) const;
     std::unique_ptr<InputFile> openForReading(const std::string& path) override;
     std::unique_ptr<OutputFile> replaceFile(const std::string& path) override;
 
