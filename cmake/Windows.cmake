@@ -21,7 +21,6 @@ get_target_property(tally_core_sources tally_core SOURCES)
 list(REMOVE_ITEM tally_core_sources ${TALLY_POSIX_ONLY_SOURCES})
 set_property(TARGET tally_core PROPERTY SOURCES ${tally_core_sources})
 target_sources(tally_core PRIVATE
-  src/platform/win32/SaveStubs.cpp
   src/platform/win32/WideText.cpp
   src/platform/win32/Wildcards.cpp
   src/platform/win32/Win32DescriptorBudget.cpp
@@ -29,6 +28,14 @@ target_sources(tally_core PRIVATE
   src/platform/win32/Win32LargePageBuffer.cpp
   src/platform/win32/Win32SmallFile.cpp
   src/platform/win32/WindowsFileSystem.cpp
+)
+# Saving, list-file text, the console and the settings store on Windows.
+target_sources(tally_core PRIVATE
+  src/platform/win32/AnsiCodePage.cpp
+  src/platform/win32/ConsoleControl.cpp
+  src/platform/win32/ConsoleText.cpp
+  src/platform/win32/RegistrySettingsStore.cpp
+  src/platform/win32/WindowsFileReplacement.cpp
 )
 # Every Win32 call in its wide form; <windows.h> without the parts nobody uses, and
 # without the min/max macros that break <algorithm>. Windows 10 is the oldest we run on.

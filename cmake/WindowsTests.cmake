@@ -75,3 +75,7 @@ for name in tally-check.exe HAND-M.CUR drag.ico x/o.cjs t/ 'Samples/Sample File 
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(windows_zip PROPERTIES TIMEOUT 300)
 endif()
+
+# How list files are decoded holds everywhere; on Windows it is also what every list goes
+# through.
+target_sources(portable_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/lists/ListTextDecodingTest.cpp)

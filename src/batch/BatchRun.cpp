@@ -37,6 +37,14 @@ namespace {
 
 enum class Phase { Intake, Check };
 
+// With no output option the Missing list goes to standard output one path a line, as the
+// system's own tools print them: ended by LF on Linux, by CR LF on Windows.
+#ifdef _WIN32
+constexpr bool kPlainOutputIsLf = false;
+#else
+constexpr bool kPlainOutputIsLf = true;
+#endif
+
 // A folder as the browse dialog and a drop deliver it: without trailing separators, except
 // a root's.
 std::string WithoutTrailingSeparators(std::string path) { return TrimTrailingSeparators(std::move(path)); }
@@ -167,7 +175,8 @@ public:
         // Missing one, so the Missing lines wait.
         StreamedOutput missing(*this, options_.missingOut, "--missing", checkSection + 2,
                                OutputsShareADevice(options_),
-                               options_.defaultOutput && options_.listFormat == ListFormat::WindowText
+                               kPlainOutputIsLf && options_.defaultOutput &&
+                                       options_.listFormat == ListFormat::WindowText
                                    ? ListFormat::LfTerminated
                                    : options_.listFormat);
         // The paths the file system could not tell about go to neither list: each is

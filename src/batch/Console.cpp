@@ -4,7 +4,12 @@
 #include "platform/RuntimeError.h"
 
 #include <algorithm>
+
+#ifdef _WIN32
+#include "platform/win32/ConsoleText.h"
+#else
 #include <unistd.h>
+#endif
 
 namespace tally::batch {
 
@@ -12,13 +17,24 @@ Console::Console(int fd, bool progress) : fd_(fd), progress_(progress) {}
 
 Console::~Console() { stopProgress(); }
 
+#ifdef _WIN32
+// A console: the C runtime's isatty would say yes to the NUL device too.
+bool Console::isTerminal(int fd) { return IsConsole(fd); }
+#else
 bool Console::isTerminal(int fd) { return ::isatty(fd) == 1; }
+#endif
 
 // A failing standard error is not worth a failure of its own: the exit status still
 // tells the outcome.
 void Console::write(const std::string& bytes) {
     try {
+#ifdef _WIN32
+        // To a console in UTF-16, so that names show as they are; into a pipe or file as
+        // UTF-8 text with Windows' line ends.
+        StandardText(fd_, true).write(bytes.data(), bytes.size());
+#else
         WriteWholeOrRaise(fd_, bytes.data(), bytes.size());
+#endif
     } catch (const RuntimeError&) {
     }
 }

@@ -15,6 +15,11 @@
 #include <string_view>
 #include <vector>
 
+#ifdef _WIN32
+#include "lists/ListTextDecoding.h"
+#include "platform/win32/AnsiCodePage.h"
+#endif
+
 namespace tally {
 namespace {
 
@@ -180,6 +185,10 @@ void ItemSplitter::publishItems() {
     items_.clear();
 }
 
+ListFileSummary ReadItems(InputFile& file, PathList& list, ListFormat format,
+                          const LongLineSkipped& skipped);
+
+#ifndef _WIN32
 // Whether the file holds a NUL anywhere. Read through on its own before any item is
 // taken: a NUL late in a long file decides how its first line is split too.
 bool HoldsNul(InputFile& file) {
@@ -188,6 +197,7 @@ bool HoldsNul(InputFile& file) {
         if (std::memchr(buffer.data(), '\0', got) != nullptr) return true;
     return false;
 }
+#endif
 
 }  // namespace
 
@@ -201,14 +211,49 @@ ListFileSummary LoadTextListFile(CommandContext& ctx, PathList& list, const std:
         return {};
     }
     ListFormat format = ctx.listFormat;
+#ifdef _WIN32
+    // Windows tools write lists in several encodings: the whole file is read once to tell
+    // which (a byte that is no UTF-8 may come last), and its NULs are those of its text.
+    const ListTextShape shape = SniffListText(*ctx.fs.openForReading(path), ctx.listsSayTheirFormat);
+    if (ctx.listsSayTheirFormat)
+        format = shape.holdsNul ? ListFormat::NulTerminated : ListFormat::WindowText;
+    const std::unique_ptr<InputFile> file = ctx.fs.openForReading(path);
+    DecodedListFile decoded(*file, shape, AppendAnsiAsUtf8);
+    return ReadItems(decoded, list, format, skipped);
+#else
     if (ctx.listsSayTheirFormat)
         format = HoldsNul(*ctx.fs.openForReading(path)) ? ListFormat::NulTerminated : ListFormat::WindowText;
     const std::unique_ptr<InputFile> file = ctx.fs.openForReading(path);
-    return ReadTextList(*file, list, format, skipped);
+    return ReadItems(*file, list, format, skipped);
+#endif
 }
 
 ListFileSummary ReadTextList(InputFile& file, PathList& list, ListFormat format,
                              const LongLineSkipped& skipped) {
+#ifdef _WIN32
+    // A stream is read once: its mark, else its first piece, tells how all of it is read.
+    // The piece is small, so that the items of a slow pipe are not held back for long.
+    constexpr std::size_t kLookAhead = std::size_t{64} << 10;
+    std::string start(kLookAhead, '\0');
+    std::size_t got = 0;
+    while (got < start.size())
+        if (const std::size_t more = file.read(start.data() + got, start.size() - got)) got += more;
+        else break;
+    start.resize(got);
+    ListTextSniffer sniffer;
+    sniffer.feed(start.data(), start.size());
+    const ListTextShape shape = got < kLookAhead ? sniffer.whole() : sniffer.fromStart();
+    DecodedListFile decoded(file, shape, AppendAnsiAsUtf8, std::move(start));
+    return ReadItems(decoded, list, format, skipped);
+#else
+    return ReadItems(file, list, format, skipped);
+#endif
+}
+
+namespace {
+
+ListFileSummary ReadItems(InputFile& file, PathList& list, ListFormat format,
+                          const LongLineSkipped& skipped) {
     const LargePageBuffer buffer;
     ItemSplitter splitter(list, format, skipped);
     while (const std::size_t got = file.read(buffer.data(), kReadSize))
@@ -216,5 +261,7 @@ ListFileSummary ReadTextList(InputFile& file, PathList& list, ListFormat format,
     splitter.finish();
     return splitter.summary();
 }
+
+}  // namespace
 
 }  // namespace tally

@@ -63,11 +63,17 @@ struct ListFileSummary {
 /// read before it stay in the list, and nothing of the item it cut short is added. The
 /// file is closed on every way out. Never yields. Each byte is copied a bounded number of
 /// times whatever the shape of the file, so the time grows with the file's size alone.
+///
+/// On Windows the file's text is first turned into UTF-8 as ListTextDecoding.h says (a
+/// byte-order mark, else UTF-8 when the whole file is valid UTF-8, else the ANSI code
+/// page), and the rules above apply to that text: a NUL is a NUL character.
 ListFileSummary LoadTextListFile(CommandContext& ctx, PathList& list, const std::string& path,
                                  const LongLineSkipped& skipped = {});
 
 /// The reading half of LoadTextListFile, for a list that is open already (a stream the
 /// caller was handed rather than a file it names): the same items, the same failures.
+/// On Windows a stream cannot be read twice: its mark, else its first 64 KiB, decide how
+/// the whole of it is decoded.
 ListFileSummary ReadTextList(InputFile& file, PathList& list, ListFormat format,
                              const LongLineSkipped& skipped = {});
 

@@ -3,6 +3,7 @@
 #include "batch/StandardStreams.h"
 
 #include "platform/RuntimeError.h"
+#include "platform/win32/ConsoleText.h"
 #include "platform/win32/Win32Errors.h"
 
 #include <windows.h>
@@ -26,19 +27,16 @@ public:
     }
 };
 
+// A console is written in UTF-16, so that every name shows as it is; a pipe or a file gets
+// the results' bytes as they are.
 class StandardOutput : public OutputFile {
 public:
-    void write(const char* data, std::size_t size) override {
-        const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-        while (size > 0) {
-            DWORD wrote = 0;
-            const DWORD ask = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-            if (!::WriteFile(out, data, ask, &wrote, nullptr)) throw systemError(LastError());
-            data += wrote;
-            size -= wrote;
-        }
-    }
+    StandardOutput() : text_(1, false) {}
+    void write(const char* data, std::size_t size) override { text_.write(data, size); }
     void commit() override {}
+
+private:
+    StandardText text_;
 };
 
 }  // namespace
