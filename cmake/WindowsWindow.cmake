@@ -1,6 +1,6 @@
 # The window on Windows' own controls (lorvane-tally-desk.exe), its tests under Wine and
-# Xvfb, and the installer. Included by cmake/Windows.cmake's caller after it, so that
-# tally_core, tally-check and program_files are defined.
+# Xvfb, and the installer. Included at the end of cmake/Windows.cmake, where tally_core,
+# tally-check, program_files and the tests' GoogleTest are defined.
 
 add_library(tally_win32_window STATIC
   src/app/win32/Win32MainWindow.cpp
@@ -39,6 +39,8 @@ target_link_libraries(lorvane-tally-desk PRIVATE tally_win32_window)
 target_link_options(lorvane-tally-desk PRIVATE -municode)
 tally_windows_resources(lorvane-tally-desk "Lorvane Tally Desk for Marked Path Lists")
 add_dependencies(lorvane-tally-desk program_files)
+# In the zip of the program folder beside tally-check.exe.
+install(TARGETS lorvane-tally-desk RUNTIME DESTINATION .)
 
 # The installer: lorvane-tally-desk-VERSION-setup.exe, the version from the Debian
 # changelog's first entry, as the Linux packages take it.

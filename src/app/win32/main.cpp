@@ -2,13 +2,7 @@
 #include "app/win32/Win32MainWindow.h"
 #include "platform/RuntimeError.h"
 #include "platform/SystemRandomSource.h"
-#if __has_include("platform/win32/RegistrySettingsStore.h")
 #include "platform/win32/RegistrySettingsStore.h"
-#define TALLY_REGISTRY_SETTINGS 1
-#else
-#include "platform/SettingsStore.h"
-#include <map>
-#endif
 #include "platform/win32/WideText.h"
 #include "platform/win32/Win32CommonDialog.h"
 #include "platform/win32/Win32FolderBrowser.h"
@@ -25,25 +19,6 @@
 #include <vector>
 
 namespace {
-
-#ifndef TALLY_REGISTRY_SETTINGS
-// Until the registry store is part of the build: settings for one run only.
-class RunSettingsStore : public tally::SettingsStore {
-public:
-    std::string getSetting(const std::string& application, const std::string& section, const std::string& key,
-                           const std::string& fallback) override {
-        const auto found = values_.find(application + '\\' + section + '\\' + key);
-        return found == values_.end() ? fallback : found->second;
-    }
-    void saveSetting(const std::string& application, const std::string& section, const std::string& key,
-                     const std::string& value) override {
-        values_[application + '\\' + section + '\\' + key] = value;
-    }
-
-private:
-    std::map<std::string, std::string> values_;
-};
-#endif
 
 // The folder holding the program, without a trailing "\".
 std::string ApplicationPath() {
@@ -67,11 +42,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     tally::Win32CommonDialog dialog;
     tally::Win32FolderBrowser folderBrowser;
     tally::Win32Shell shell;
-#ifdef TALLY_REGISTRY_SETTINGS
     tally::RegistrySettingsStore settings;
-#else
-    RunSettingsStore settings;
-#endif
     tally::WindowsFileSystem fs;
     tally::Win32Yield yield;
     tally::SystemRandomSource random;
