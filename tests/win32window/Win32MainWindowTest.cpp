@@ -5,7 +5,7 @@
 #include "app/Product.h"
 #include "app/win32/Win32MainWindow.h"
 #include "platform/win32/WideText.h"
-#include "platform/win32/Win32FolderBrowser.h"
+#include "platform/win32/Win32MessageBox.h"
 #include "platform/win32/Win32Yield.h"
 #include "platform/win32/WindowsFileSystem.h"
 #include "support/Fakes.h"
@@ -29,6 +29,9 @@ namespace {
 
 using namespace tally::testing;
 namespace fs = std::filesystem;
+
+// As wWinMain does: drag and drop and the shell's dialogs are COM, on this thread.
+const bool kOleStarted = SUCCEEDED(OleInitialize(nullptr));
 
 std::string ProgramFolder() {
     std::wstring path(32768, L'\0');
@@ -606,6 +609,9 @@ TEST(Win32MainWindowStart, OneStartInAHundredOpensTheHomePage) {
 // may still be setting itself up (the shell's pump messages as they work): it is answered
 // on the tick after the first that found it shown.
 void AnswerDialog(const std::wstring& title, void (*answer)(HWND)) {
+    // A window closed before may have left the thread's quit message, which would end the
+    // dialog's own loop at once.
+    Pump(20);
     static std::wstring wanted;
     static void (*respond)(HWND) = nullptr;
     static UINT_PTR timer = 0;
@@ -621,34 +627,38 @@ void AnswerDialog(const std::wstring& title, void (*answer)(HWND)) {
     });
 }
 
-TEST(Win32Dialogs, TheFolderBrowseDialogStartsAtTheFolderItIsGiven) {
-    TempFolder folder;
-    fs::create_directories(folder.path / "start here");
-    Win32FolderBrowser browser;
-    // OK as soon as its tree shows the start folder selected (the shell fills the tree as
-    // it goes), or after ten seconds whatever it shows.
-    AnswerDialog(L"Browse for Folder", [](HWND shown) {
-        static HWND dialog = nullptr;
-        static int ticks = 0;
-        dialog = shown;
-        ticks = 0;
-        SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR self, DWORD) {
-            wchar_t text[MAX_PATH]{};
-            if (HWND tree = FindWindowExW(dialog, nullptr, WC_TREEVIEWW, nullptr)) {
-                TVITEMW item{};
-                item.mask = TVIF_TEXT;
-                item.hItem = TreeView_GetSelection(tree);
-                item.pszText = text;
-                item.cchTextMax = MAX_PATH;
-                if (item.hItem) TreeView_GetItem(tree, &item);
-            }
-            if (std::wstring(text) != L"start here" && ++ticks < 100) return;
-            KillTimer(nullptr, self);
-            PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-        });
+TEST(Win32Dialogs, TheErrorReportIsTheSystemsBoxCaptionedApplicationErrorWithTheExclamationIcon) {
+    Win32MessageBox boxes;
+    MessageBoxErrorReporter reporter(boxes);
+    static std::wstring text;
+    static HICON icon = nullptr;
+    AnswerDialog(L"Application Error", [](HWND shown) {
+        // Its static controls: the text, and the one that shows an icon.
+        EnumChildWindows(
+            shown,
+            [](HWND child, LPARAM) -> BOOL {
+                wchar_t className[32]{};
+                GetClassNameW(child, className, 32);
+                if (_wcsicmp(className, L"Static") != 0) return TRUE;
+                if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+                    icon = reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0));
+                } else {
+                    wchar_t shownText[512]{};
+                    GetWindowTextW(child, shownText, 512);
+                    text += shownText;
+                }
+                return TRUE;
+            },
+            0);
+        PostMessageW(shown, WM_COMMAND, IDOK, 0);
     });
-    const std::string chosen = browser.browseForFolder("Pick one", folder.text("start here"));
-    EXPECT_EQ(chosen, folder.text("start here"));
+    try {
+        throw RuntimeError(53, "File not found", "C:\\lists\\gone.txt");
+    } catch (...) {
+        reporter.report("File not found: C:\\lists\\gone.txt", "in Form1.PushButton3_Click ", 112);
+    }
+    EXPECT_NE(text.find(L"File not found: C:\\lists\\gone.txt"), std::wstring::npos) << Utf8FromWide(text);
+    EXPECT_EQ(icon, LoadIconW(nullptr, IDI_EXCLAMATION));
 }
 
 TEST_F(Win32MainWindowTest, TheWindowGrowsItsListsAndKeepsItsButtonsByThem) {

@@ -89,6 +89,15 @@ done
 printf 'C:\\desk\\not there.txt\r\nC:\\desk\\also not there.txt\r\n' >"$WINEPREFIX/drive_c/desk/expected.txt"
 cmp -s "$WINEPREFIX/drive_c/desk/missing.txt" "$WINEPREFIX/drive_c/desk/expected.txt" ||
   fail "the Missing list was saved as: $(od -c "$WINEPREFIX/drive_c/desk/missing.txt" 2>&1)"
+# A list file that is not there: said in a box with the application title.
+clickTwips 4080 2790 3840 405
+windowNamed "Load List(s) - Hold Ctrl to select multiple list files" >/dev/null || fail "no open dialog"
+sleep 0.5
+xdotool type --delay 20 'C:\desk\no such list.txt'
+xdotool key Return
+windowNamed "$appTitle" >/dev/null || fail "nothing said of a list file that is not there"
+xdotool key Return
+gone "$appTitle" || fail "Enter did not answer the box"
 for button in "120 3300 3840 405" "12000 6480 3840 405" "12000 3300 3840 405"; do
   clickTwips $button  # Clear List under the Files, Missing and Exist lists
 done

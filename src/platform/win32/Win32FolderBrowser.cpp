@@ -1,5 +1,6 @@
 #include "platform/win32/Win32FolderBrowser.h"
 
+#include "platform/PathSyntax.h"
 #include "platform/win32/WideText.h"
 
 #include <shlobj.h>
@@ -36,10 +37,8 @@ std::string Win32FolderBrowser::browseForFolder(const std::string& title, const 
     const BOOL named = SHGetPathFromIDListEx(chosen, path.data(), static_cast<DWORD>(path.size()), GPFIDL_DEFAULT);
     CoTaskMemFree(chosen);
     if (!named) return {};
-    std::wstring folder(path.data());
     // "C:\" keeps its backslash; every other folder comes without one.
-    while (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
-    return Utf8FromWide(folder);
+    return TrimTrailingSeparators(Utf8FromWide(path.data()));
 }
 
 }  // namespace tally
