@@ -5,7 +5,7 @@
 //        CheckRunBench --memory [PATHS]           (resident memory with one list shown)
 #include "BenchSupport.h"
 
-#include "app/MainWindow.h"
+#include "app/qt/MainWindow.h"
 #include "platform/PosixFileSystem.h"
 #include "platform/qt/PathListView.h"
 #include "support/FakePlatform.h"

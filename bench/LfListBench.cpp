@@ -8,7 +8,7 @@
 // the CR LF run's peak memory plus the file's size.
 #include "BenchSupport.h"
 
-#include "app/MainWindow.h"
+#include "app/qt/MainWindow.h"
 #include "lists/LoadListCommands.h"
 #include "platform/PosixFileSystem.h"
 #include "platform/PathList.h"

@@ -2,7 +2,7 @@
 // window's own commands, each against the plain loop that does the same work.
 //
 //     ListFilesBench [folder]    (default: $TMPDIR or /tmp)
-#include "app/MainWindow.h"
+#include "app/qt/MainWindow.h"
 #include "check/SaveResultsCommands.h"
 #include "lists/LoadListCommands.h"
 #include "platform/CommonDialog.h"

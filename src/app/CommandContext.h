@@ -19,7 +19,7 @@ class Yield;
 class MousePointer;
 class ErrorReporter;
 
-/// The window builds one over its own lists and the Qt platform; the batch tool builds
+/// A window builds one over its own lists and its platform; the batch tool builds
 /// one over plain lists; tests build one over fakes. Commands keep nothing beyond a call.
 struct CommandContext {
     PathList& files;    ///< ListView1, tested as files

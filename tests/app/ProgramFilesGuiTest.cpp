@@ -1,4 +1,4 @@
-#include "app/ApplicationIcon.h"
+#include "app/qt/ApplicationIcon.h"
 #include "check/ExistenceTests.h"
 #include "folders/FolderFiles.h"
 #include "platform/PosixFileSystem.h"

@@ -1,4 +1,4 @@
-#include "app/MainWindow.h"
+#include "app/qt/MainWindow.h"
 #include "app/Platform.h"
 #include "app/Product.h"
 #include "platform/PosixFileSystem.h"

@@ -1,6 +1,6 @@
 // The list-file, file-dialog and save buttons pressed on the real window, with the dialog
 // and the message boxes answered by fakes.
-#include "app/MainWindow.h"
+#include "app/qt/MainWindow.h"
 #include "app/Product.h"
 #include "lists/ListFormatDialog.h"
 #include "lists/TextListReader.h"

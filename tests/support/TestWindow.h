@@ -1,7 +1,7 @@
 // The real main window over fakes, for tests that press its buttons.
 #pragma once
 
-#include "app/MainWindow.h"
+#include "app/qt/MainWindow.h"
 #include "platform/qt/PathListView.h"
 #include "support/FakePlatform.h"
 

@@ -2,7 +2,7 @@
 // real, and a program folder of the test's choosing.
 #pragma once
 
-#include "app/MainWindow.h"
+#include "app/qt/MainWindow.h"
 #include "app/Platform.h"
 #include "support/FakePlatform.h"
 

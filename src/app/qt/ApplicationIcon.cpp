@@ -1,4 +1,4 @@
-#include "app/ApplicationIcon.h"
+#include "app/qt/ApplicationIcon.h"
 
 namespace tally {
 

@@ -1,5 +1,5 @@
 // Lorvane Tally Desk: the window program.
-#include "app/MainWindow.h"
+#include "app/qt/MainWindow.h"
 #include "platform/PosixFileSystem.h"
 #include "platform/SignalCleanup.h"
 #include "platform/SystemRandomSource.h"

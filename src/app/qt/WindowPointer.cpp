@@ -1,4 +1,4 @@
-#include "app/WindowPointer.h"
+#include "app/qt/WindowPointer.h"
 
 #include <QWidget>
 

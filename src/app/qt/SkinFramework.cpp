@@ -1,4 +1,4 @@
-#include "app/SkinFramework.h"
+#include "app/qt/SkinFramework.h"
 
 #include "platform/RuntimeError.h"
 #include "platform/SmallFile.h"

@@ -1,6 +1,8 @@
 // How the window's fixed layout follows a window larger or smaller than its default size.
 #pragma once
 
+#include "app/LayoutGrowth.h"
+
 #include <QFont>
 #include <QRect>
 #include <QSize>
@@ -13,14 +15,9 @@ class QWidget;
 namespace tally {
 
 /// The controls are given with their places at the default size, which apply() keeps
-/// exactly at that size. Any other size is shared out between the lists: each column of
-/// lists takes an equal part of the extra width, each row an equal part of the extra
-/// height. A button keeps its size and its distance from the list above it in its column
-/// (or, above every list, from the top of the window and the left of the list below it).
-/// Narrower than the default, a column's buttons narrow with its lists in proportion, so
-/// that they still stand side by side as they do over the list's width at the default;
-/// then, where a caption no longer fits, every button gets one smaller font, so that
-/// every caption is still read whole.
+/// exactly at that size; any other size places them as LayoutGrowth shares it out. Where
+/// a narrowed button's caption no longer fits, every button gets one smaller font, so
+/// that every caption is still read whole.
 class GrowingLayout {
 public:
     void addList(QWidget* list, QRect atDefault);
@@ -42,14 +39,8 @@ private:
     };
     // The largest font size, up to the default one, at which the button's caption fits.
     static double fittingPoints(const QPushButton& button, const Control& atDefault);
-    // A list's column and row, counted in lists from the left and from the top.
-    struct Cell {
-        int column, columns, row, rows;
-    };
-    Cell cellOf(const QRect& list) const;
-    QRect listPlace(const QRect& list, QSize extra) const;
-    const Control* anchorOf(const QRect& button) const;
 
+    LayoutGrowth growth_;
     std::vector<Control> lists_;
     std::vector<Control> buttons_;
 };

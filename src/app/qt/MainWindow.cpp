@@ -1,6 +1,6 @@
-#include "app/MainWindow.h"
+#include "app/qt/MainWindow.h"
 
-#include "app/ApplicationIcon.h"
+#include "app/qt/ApplicationIcon.h"
 #include "app/ErrorTags.h"
 #include "app/FormLayout.h"
 #include "app/HelpCommand.h"
