@@ -153,6 +153,13 @@ int PosixFileSystem::confirmShare(std::size_t index) {
     return sameMount ? 0 : error;
 }
 
+bool PosixFileSystem::answersFromShare(const std::string& path, std::size_t share) {
+    struct stat st;
+    const int flags = links() == Links::AsItself ? AT_SYMLINK_NOFOLLOW : 0;
+    return Uninterrupted([&] { return calls_.stat(base_, path.c_str(), st, flags); }) == 0 &&
+           static_cast<unsigned long long>(st.st_dev) == shares_->get(share).device;
+}
+
 std::size_t ShareWitnesses::find(std::string_view path) const {
     const std::lock_guard lock(mutex_);
     for (std::size_t k = 0; k < shares_.size(); ++k) {

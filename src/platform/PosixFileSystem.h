@@ -82,6 +82,9 @@ public:
     /// the witness alone went (the share answers), or the share was mounted again (the
     /// "no"s of the gap do not stand; the witness is taken anew).
     int confirmShare(std::size_t share) override;
+    /// Whether `path` (followed as the presence question follows it) lies on the share's
+    /// device: one stat(), asked only where a folder of the share did not answer.
+    bool answersFromShare(const std::string& path, std::size_t share);
     bool knowsShares() const override { return shares_->any(); }
     void shareWitnessesWith(FileSystem& other) override {
         if (const auto* posix = dynamic_cast<const PosixFileSystem*>(&other)) shares_ = posix->shares_;

@@ -111,8 +111,22 @@ void PosixFileSystem::testInFolder(bool folders, const std::string& folder, cons
         // Only a folder that is not there answers for the paths in it; anything else (a
         // link on the way, a file system that did not answer, no descriptors left) leaves
         // each path to be asked whole.
-        if (at.failure == ENOENT || at.failure == ENOTDIR) std::fill_n(answers, count, Presence::absent());
-        else for (std::size_t k = 0; k < count; ++k) answers[k] = presence(paths[k], folders);
+        if (at.failure == ENOENT || at.failure == ENOTDIR) {
+            std::fill_n(answers, count, Presence::absent());
+            return;
+        }
+        // A folder on a share that did not answer: its paths asked whole land below the
+        // mount point once the share has gone, in the folder beneath it. A "yes" there
+        // counts only from the share's own device; a "no" waits for the block's
+        // confirmation of the share.
+        const bool unanswered = at.failure != ELOOP && at.failure != EMFILE && at.failure != ENFILE &&
+                                at.failure != ENAMETOOLONG && !Presence::IsRefusal(at.failure);
+        const std::size_t share = unanswered && knowsShares() ? shareOf(folder) : 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            answers[k] = presence(paths[k], folders);
+            if (share && answers[k].isPresent() && !answersFromShare(paths[k], share))
+                answers[k] = Presence::failed(at.failure);
+        }
         return;
     }
     std::string withSlash;

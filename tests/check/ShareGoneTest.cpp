@@ -185,6 +185,26 @@ TEST(ShareGone, TheNosOfABlockCostOneQuestionOfTheShare) {
     EXPECT_EQ(CouldNotCheck(o), 1) << o;
 }
 
+// A folder of a share that does not answer leaves its paths to be asked whole; a "yes" to
+// that counts only from the share's device, not from the folder beneath its mount point.
+TEST(ShareGone, APathAskedWholeCountsOnlyFromTheSharesDevice) {
+    for (const bool beneath : {false, true}) {
+        SCOPED_TRACE(beneath ? "answered beneath the mount point" : "answered by the share");
+        TempTree tree;
+        MakeTree(tree, "share");
+        InFlightDesk desk(1);
+        desk.fs.calls.remote = tree.path("share");
+        desk.fs.calls.fail(SystemCall::OpenNoLinks, tree.path("share/d0"), ENOTCONN);
+        if (beneath) desk.fs.calls.otherDevice = tree.path("share/d0");
+        desk.files.append(tree.path("share/d1/f1.txt"));
+        for (int f = 0; f < 3; ++f) desk.files.append(tree.path("share/d0/f" + std::to_string(f) + ".txt"));
+        StartChecking(desk.ctx);
+        const Outcome o = desk.outcome();
+        EXPECT_EQ(o.exist.size(), beneath ? 1u : 4u) << o;
+        EXPECT_EQ(CouldNotCheck(o), beneath ? 3 : 0) << o;
+    }
+}
+
 // Locally a "no" is the kernel's word: no share is seen, and nothing more is asked, for a
 // path that is not there or a folder that went away under a walk or a drop.
 TEST(ShareGone, LocallyNothingMoreIsAsked) {

@@ -55,6 +55,9 @@ public:
     /// The folder at and below which fileSystemType() answers a share's type (FUSE), so
     /// that a temporary tree stands for a share.
     std::string remote;
+    /// The folder at and below which stat() answers another device: what a mount point
+    /// shows once its share has gone.
+    std::string otherDevice;
 
     /// How many calls of that kind were made; the paths of those asked by path.
     int count(SystemCall call) const {
@@ -94,7 +97,9 @@ public:
     int stat(int at, const char* name, struct stat& st, int flags) override {
         const std::string path = pathOf(at, name, SystemCall::Stat);
         if (const int error = fault(SystemCall::Stat, path)) return failWith(error);
-        return real_.stat(at, redirected(at, name).c_str(), st, flags);
+        const int result = real_.stat(at, redirected(at, name).c_str(), st, flags);
+        if (result == 0 && Below(path, otherDevice)) ++st.st_dev;
+        return result;
     }
     int access(int at, const char* name) override {
         const std::string path = pathOf(at, name, SystemCall::Access);
@@ -110,11 +115,14 @@ public:
         const std::string path = fd >= 0 ? pathOf(fd, "", SystemCall::FsType) : pathOf(AT_FDCWD, name, SystemCall::FsType);
         if (const int error = fault(SystemCall::FsType, path)) return failWith(error);
         const int result = real_.fileSystemType(fd, fd >= 0 ? name : redirected(AT_FDCWD, name).c_str(), type);
-        if (result == 0 && !remote.empty() && path.compare(0, remote.size(), remote) == 0 &&
-            (path.size() == remote.size() || path[remote.size()] == '/'))
-            type = 0x65735546;  // FUSE
+        if (result == 0 && Below(path, remote)) type = 0x65735546;  // FUSE
         return result;
     }
+    static bool Below(const std::string& path, const std::string& folder) {
+        return !folder.empty() && path.compare(0, folder.size(), folder) == 0 &&
+               (path.size() == folder.size() || path[folder.size()] == '/');
+    }
+
     int close(int fd) override {
         std::string path;
         {
