@@ -53,6 +53,7 @@ add_library(tally_batch STATIC
   src/batch/BatchRun.cpp
   src/batch/BatchServices.cpp
   src/batch/Console.cpp
+  src/batch/OutputIdentity.cpp
   src/platform/win32/Win32OutputIdentity.cpp
   src/platform/win32/Win32StandardStreams.cpp
   src/platform/win32/WindowsBatchPlatform.cpp
