@@ -14,8 +14,8 @@ set(TALLY_POSIX_ONLY_SOURCES
   src/platform/PosixFolderLookup.cpp
   src/platform/PosixSystemCalls.cpp
   src/platform/PosixVolume.cpp
+  src/platform/PosixSmallFile.cpp
   src/platform/SignalCleanup.cpp
-  src/platform/SmallFile.cpp
 )
 get_target_property(tally_core_sources tally_core SOURCES)
 list(REMOVE_ITEM tally_core_sources ${TALLY_POSIX_ONLY_SOURCES})
