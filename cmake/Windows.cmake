@@ -14,8 +14,8 @@ set(TALLY_POSIX_ONLY_SOURCES
   src/platform/PosixFolderLookup.cpp
   src/platform/PosixSystemCalls.cpp
   src/platform/PosixVolume.cpp
+  src/platform/PosixSmallFile.cpp
   src/platform/SignalCleanup.cpp
-  src/platform/SmallFile.cpp
 )
 get_target_property(tally_core_sources tally_core SOURCES)
 list(REMOVE_ITEM tally_core_sources ${TALLY_POSIX_ONLY_SOURCES})
@@ -53,6 +53,7 @@ add_library(tally_batch STATIC
   src/batch/BatchRun.cpp
   src/batch/BatchServices.cpp
   src/batch/Console.cpp
+  src/batch/OutputIdentity.cpp
   src/platform/win32/Win32OutputIdentity.cpp
   src/platform/win32/Win32StandardStreams.cpp
   src/platform/win32/WindowsBatchPlatform.cpp

@@ -1,43 +1,14 @@
 #include "batch/OutputIdentity.h"
 
-#include <utility>
+#include "batch/OutputIdentityOf.h"
 
-#include <cerrno>
-#include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <utility>
 
 namespace tally::batch {
 namespace {
 
-struct Identity {
-    dev_t device;
-    ino_t inode;
-    std::string name;  ///< the name in that folder, for a file not there yet
-    bool characterDevice;
-    bool operator==(const Identity& other) const {
-        return device == other.device && inode == other.inode && name == other.name;
-    }
-};
-
-// nullopt when neither the output nor its folder can be reached: saving reports why.
-std::optional<Identity> IdentityOf(const std::string& out) {
-    struct stat st;
-    if (out == kStandardStream) {
-        if (::fstat(STDOUT_FILENO, &st) != 0) return std::nullopt;
-        return Identity{st.st_dev, st.st_ino, "", S_ISCHR(st.st_mode)};
-    }
-    if (::stat(out.c_str(), &st) == 0)
-        return Identity{st.st_dev, st.st_ino, "", S_ISCHR(st.st_mode)};
-    if (errno != ENOENT) return std::nullopt;
-    const std::size_t slash = out.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : out.substr(0, slash + 1);
-    if (::stat(folder.c_str(), &st) != 0) return std::nullopt;
-    return Identity{st.st_dev, st.st_ino, out.substr(slash + 1), false};
-}
-
 // The identity both outputs reach, or nullopt when they reach different ones.
-std::optional<Identity> SharedIdentity(const BatchOptions& options) {
+std::optional<OutputIdentity> SharedIdentity(const BatchOptions& options) {
     if (!options.existOut || !options.missingOut) return std::nullopt;
     const auto exist = IdentityOf(*options.existOut);
     const auto missing = IdentityOf(*options.missingOut);

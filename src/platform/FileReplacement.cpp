@@ -81,12 +81,6 @@ Unfinished& unfinished() {
 // of a program that is ending runs on a thread of its own, outside any handler.
 using SaveLock = std::lock_guard<std::mutex>;
 
-std::atomic<void (*)(ReplacementStage)> stageHook{nullptr};
-
-void Reached(ReplacementStage stage) {
-    if (const auto hook = stageHook.load()) hook(stage);
-}
-
 // An open folder, with the name it was opened by for messages.
 struct Folder {
     std::shared_ptr<const Descriptor> fd;
@@ -427,7 +421,7 @@ void CopyContent(int from, int to, const CopyBuffer& buffer, ReplacementStage st
         if (got == 0) break;
         if (sum) sum->add(buffer.get(), static_cast<std::size_t>(got));
         WriteWholeOrRaise(to, buffer.get(), static_cast<std::size_t>(got));
-        if (offset == 0) Reached(stage);
+        if (offset == 0) ReplacementStageReached(stage);
         offset += got;
     }
     if (::ftruncate(to, offset) != 0 || ::fsync(to) != 0) throw systemError(errno);
@@ -834,21 +828,6 @@ private:
     bool rewriting_ = false;
 };
 
-// What a failure was, for a message that adds to it.
-std::pair<int, std::string> Described(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const RuntimeError& e) {
-        return {e.number(), e.description()};
-    } catch (const std::bad_alloc&) {
-        return {errnum::OutOfMemory, "Out of memory"};
-    } catch (const std::exception& e) {
-        return {errnum::PathFileAccess, e.what()};
-    } catch (...) {
-    }
-    return {errnum::PathFileAccess, "The file could not be rewritten"};
-}
-
 // Writes the new content beside the file and renames it over the file, or to the new name.
 class RenamingOutputFile : public OutputFile {
 public:
@@ -905,7 +884,7 @@ public:
     }
     void commit() override {
         if (::fsync(content_->fd()) != 0) throw systemError(errno);
-        Reached(ReplacementStage::ContentWritten);
+        ReplacementStageReached(ReplacementStage::ContentWritten);
         const CopyBuffer buffer;
         if (expected_) openAgain();
         else openThroughLink();
@@ -919,7 +898,7 @@ public:
 
         // The old content, safe on disk before the file is touched.
         Backup backup(folder_, name_, st, target_.get(), buffer, path_, notices_);
-        Reached(ReplacementStage::BackupKept);
+        ReplacementStageReached(ReplacementStage::BackupKept);
         backup.rewriting();
         try {
             CopyContent(content_->fd(), target_.get(), buffer,
@@ -927,7 +906,7 @@ public:
         } catch (...) {
             putBack(backup, std::current_exception(), buffer);
         }
-        Reached(ReplacementStage::FileRewritten);
+        ReplacementStageReached(ReplacementStage::FileRewritten);
         backup.remove();
         if (const int err = target_.close()) throw systemError(err);
     }
@@ -1147,7 +1126,5 @@ void EndReplacements() {
     u.ended = true;
     TempFile::discardAllLocked();
 }
-
-void SetReplacementStageHook(void (*hook)(ReplacementStage)) { stageHook.store(hook); }
 
 }  // namespace tally

@@ -30,4 +30,7 @@ enum class ReplacementStage {
 /// Called at each point with the point reached; none by default. Tests only.
 void SetReplacementStageHook(void (*hook)(ReplacementStage));
 
+/// Each platform's saver calls this at each point it reaches, for the hook above.
+void ReplacementStageReached(ReplacementStage stage);
+
 }  // namespace tally

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace tally {
 
@@ -32,6 +33,20 @@ void RethrowAbout(const std::string& path) {
         if (!e.path().empty()) throw;
         throw RuntimeError(e.number(), e.reason(), path);
     }
+}
+
+std::pair<int, std::string> Described(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const RuntimeError& e) {
+        return {e.number(), e.description()};
+    } catch (const std::bad_alloc&) {
+        return {errnum::OutOfMemory, "Out of memory"};
+    } catch (const std::exception& e) {
+        return {errnum::PathFileAccess, e.what()};
+    } catch (...) {
+    }
+    return {errnum::PathFileAccess, "The file could not be rewritten"};
 }
 
 }  // namespace tally

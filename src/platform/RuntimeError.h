@@ -1,8 +1,10 @@
 // The one run-time error type: an error number and the system's description of it.
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace tally {
 
@@ -58,5 +60,9 @@ RuntimeError systemError(int err);
 /// message for a Win32 error code the number carries.
 std::string ErrorText(int err);
 RuntimeError systemError(int err, const std::string& path);
+
+/// What a failure was, for a message that adds to it: a RuntimeError's number and
+/// description, out of memory as such, and anything else as a file access error.
+std::pair<int, std::string> Described(const std::exception_ptr& failure);
 
 }  // namespace tally

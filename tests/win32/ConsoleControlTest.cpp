@@ -8,7 +8,7 @@
 #include "platform/win32/ConsoleText.h"
 #include "platform/win32/WideText.h"
 #include "platform/win32/WindowsFileReplacement.h"
-#include "win32/WinTestFolder.h"
+#include "support/TempTree.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,9 @@
 namespace tally {
 namespace {
 
-using testing::ReadBytes;
-using testing::WinTestFolder;
+using testing::FolderNames;
+using testing::ReadWholeFile;
+using testing::TempTree;
 using Names = std::vector<std::string>;
 
 constexpr wchar_t kChildVariable[] = L"TALLY_CONSOLE_CONTROL_CHILD";
@@ -129,38 +130,38 @@ DWORD RunChild(const std::string& how, bool newConsole = true) {
 }
 
 TEST(ConsoleControl, CtrlCWhileANewContentIsWrittenRemovesItAndKeepsTheFile) {
-    WinTestFolder folder;
+    TempTree folder;
     const std::string a = folder.file("a.txt", "old\r\n");
     EXPECT_EQ(RunChild("replace " + a), 130u);
-    EXPECT_EQ(ReadBytes(a), "old\r\n");
-    EXPECT_EQ(folder.names(), Names{"a.txt"});
+    EXPECT_EQ(ReadWholeFile(a), "old\r\n");
+    EXPECT_EQ(FolderNames(folder.root()), Names{"a.txt"});
 }
 
 TEST(ConsoleControl, CtrlCWhileAFileIsRewrittenInPlaceLetsTheRewriteFinishFirst) {
-    WinTestFolder folder;
+    TempTree folder;
     const std::string a = folder.file("a.txt", std::string(1 << 20, 'o'));
     ASSERT_TRUE(::CreateHardLinkW(WideFromUtf8(folder.path("b.txt")).c_str(), WideFromUtf8(a).c_str(), nullptr));
     EXPECT_EQ(RunChild("rewrite " + a), 130u);
-    EXPECT_EQ(ReadBytes(a), std::string(1 << 20, 'n'));
-    EXPECT_EQ(ReadBytes(folder.path("b.txt")), std::string(1 << 20, 'n'));
-    EXPECT_EQ(folder.names(), (Names{"a.txt", "b.txt"}));
+    EXPECT_EQ(ReadWholeFile(a), std::string(1 << 20, 'n'));
+    EXPECT_EQ(ReadWholeFile(folder.path("b.txt")), std::string(1 << 20, 'n'));
+    EXPECT_EQ(FolderNames(folder.root()), (Names{"a.txt", "b.txt"}));
 }
 
 std::string rewritten;
 bool oldContentWasBack = false;
 void SeeTheOldContentBack(ReplacementStage stage) {
-    if (stage == ReplacementStage::BackupKept) oldContentWasBack = ReadBytes(rewritten) == std::string(3 << 20, 'o');
+    if (stage == ReplacementStage::BackupKept) oldContentWasBack = ReadWholeFile(rewritten) == std::string(3 << 20, 'o');
 }
 
 TEST(ConsoleControl, TheNextSaveOfAFileAKilledRewriteLeftHalfDonePutsItsOldContentBackFirst) {
-    WinTestFolder folder;
+    TempTree folder;
     const std::string old(3 << 20, 'o');
     const std::string a = folder.file("a.txt", old);
     ASSERT_TRUE(::CreateHardLinkW(WideFromUtf8(folder.path("b.txt")).c_str(), WideFromUtf8(a).c_str(), nullptr));
     EXPECT_EQ(RunChild("kill " + a), 9u);
     // Half rewritten: the copy of the old content and its record are what is left whole.
-    EXPECT_NE(ReadBytes(a), old);
-    EXPECT_EQ(ReadBytes(folder.path("a.txt.tally-backup")), old);
+    EXPECT_NE(ReadWholeFile(a), old);
+    EXPECT_EQ(ReadWholeFile(folder.path("a.txt.tally-backup")), old);
 
     // The next save puts the old content back before it does anything else, and says so.
     // The killed save's temporary file goes too.
@@ -175,11 +176,11 @@ TEST(ConsoleControl, TheNextSaveOfAFileAKilledRewriteLeftHalfDonePutsItsOldConte
         notices = out->notices();
     }
     EXPECT_TRUE(oldContentWasBack);
-    EXPECT_EQ(ReadBytes(a), "newer\r\n");
+    EXPECT_EQ(ReadWholeFile(a), "newer\r\n");
     ASSERT_EQ(notices.size(), 2u);
     EXPECT_NE(notices[0].find("A save that was stopped before it was done left"), std::string::npos) << notices[0];
     EXPECT_NE(notices[1].find("was put back before saving"), std::string::npos) << notices[1];
-    EXPECT_EQ(folder.names(), (Names{"a.txt", "b.txt"}));
+    EXPECT_EQ(FolderNames(folder.root()), (Names{"a.txt", "b.txt"}));
 }
 
 TEST(ConsoleText, AConsoleShowsEveryNameAsItIs) {

@@ -1,7 +1,8 @@
 // tally-check.exe run as a Windows program, on a small tree made for each test: its
 // options, "\" paths, "-" for standard input and output, "/?", and its exit statuses.
 #include "platform/win32/WideText.h"
-#include "win32/WinTempTree.h"
+#include "support/TempTree.h"
+#include "win32/WinFileAttributes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,9 @@
 namespace tally {
 namespace {
 
-using testing::WinTempTree;
+using testing::ReadWholeFile;
+using testing::SetAttributes;
+using testing::TempTree;
 
 struct Outcome {
     DWORD status = 0;
@@ -53,7 +56,7 @@ HANDLE Inheritable(const std::wstring& path, DWORD access, DWORD disposition) {
 
 // Runs tally-check.exe with `args` in the folder `cwd`, `input` as its standard input, and
 // its standard output and error gathered in files of the tree.
-Outcome RunTallyCheck(WinTempTree& tree, const std::vector<std::string>& args, const std::string& input = "",
+Outcome RunTallyCheck(TempTree& tree, const std::vector<std::string>& args, const std::string& input = "",
             const std::string& cwd = "") {
     // Files of each run's own: Wine may hold a child's inherited handles a little longer.
     static int runs = 0;
@@ -83,15 +86,15 @@ Outcome RunTallyCheck(WinTempTree& tree, const std::vector<std::string>& args, c
     ::GetExitCodeProcess(process.hProcess, &outcome.status);
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
-    outcome.out = WinTempTree::read(tree.path(io + "/out"));
-    outcome.err = WinTempTree::read(tree.path(io + "/err"));
+    outcome.out = ReadWholeFile(tree.path(io + "/out"));
+    outcome.err = ReadWholeFile(tree.path(io + "/err"));
     return outcome;
 }
 
 const std::string kWorldName = "\xD0\x96\xCE\xA9\xE6\x97\xA5\xF0\x9F\x93\x81.txt";
 
 TEST(TallyCheckExe, HelpAnswersToEveryWindowsSpellingAndUsageErrorsEndWithTwo) {
-    WinTempTree tree;
+    TempTree tree;
     for (const char* help : {"/?", "-h", "--help"}) {
         SCOPED_TRACE(help);
         const Outcome o = RunTallyCheck(tree, {help});
@@ -112,7 +115,7 @@ TEST(TallyCheckExe, HelpAnswersToEveryWindowsSpellingAndUsageErrorsEndWithTwo) {
 }
 
 TEST(TallyCheckExe, ChecksListsWithBackslashPathsAndExitsAsOnLinux) {
-    WinTempTree tree;
+    TempTree tree;
     tree.file("data/a.txt", "x");
     tree.file("data/" + kWorldName, "x");
     tree.folder("data/sub");
@@ -122,9 +125,9 @@ TEST(TallyCheckExe, ChecksListsWithBackslashPathsAndExitsAsOnLinux) {
     const Outcome some = RunTallyCheck(tree, {"--files", "files.txt", "--folders", tree.path("folders.txt"), "--exist",
                                     "exist.txt", "--missing", "missing.txt"});
     EXPECT_EQ(some.status, 1u) << some.err;
-    EXPECT_EQ(WinTempTree::read(tree.path("exist.txt")),
+    EXPECT_EQ(ReadWholeFile(tree.path("exist.txt")),
               data + "\\a.txt\r\n" + data + "\\" + kWorldName + "\r\n" + data + "\\sub\\\r\n");
-    EXPECT_EQ(WinTempTree::read(tree.path("missing.txt")), data + "\\gone.txt\r\n" + data + "\\a.txt\r\n");
+    EXPECT_EQ(ReadWholeFile(tree.path("missing.txt")), data + "\\gone.txt\r\n" + data + "\\a.txt\r\n");
 
     // Every path there: 0; a name no ANSI page holds goes through the command line as it is.
     const Outcome all = RunTallyCheck(tree, {data + "\\" + kWorldName, "--exist=-"});
@@ -138,22 +141,22 @@ TEST(TallyCheckExe, ChecksListsWithBackslashPathsAndExitsAsOnLinux) {
 }
 
 TEST(TallyCheckExe, ADashIsStandardInputAndStandardOutput) {
-    WinTempTree tree;
+    TempTree tree;
     tree.file("a.txt");
     const Outcome o = RunTallyCheck(tree, {"--files", "-", "--exist", "-", "--missing", "m.txt"}, "a.txt\r\nb.txt\r\n");
     EXPECT_EQ(o.status, 1u) << o.err;
     EXPECT_EQ(o.out, "a.txt\r\n");
-    EXPECT_EQ(WinTempTree::read(tree.path("m.txt")), "b.txt\r\n");
+    EXPECT_EQ(ReadWholeFile(tree.path("m.txt")), "b.txt\r\n");
 }
 
 TEST(TallyCheckExe, WalksAndDropsFollowTheAttributeRules) {
-    WinTempTree tree;
+    TempTree tree;
     tree.file("top/a/file.txt");
     tree.file("top/hs/inside/file.txt");
     tree.file("top/hidden.txt");
     tree.file("top/plain.txt");
-    tree.attributes("top/hs", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-    tree.attributes("top/hidden.txt", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+    SetAttributes(tree.path("top/hs"), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    SetAttributes(tree.path("top/hidden.txt"), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
     const std::string top = tree.path("top");
     const Outcome walk = RunTallyCheck(tree, {"--add-folder", top, "--exist", "-"});
     EXPECT_EQ(walk.status, 0u) << walk.err;
@@ -169,13 +172,13 @@ TEST(TallyCheckExe, WalksAndDropsFollowTheAttributeRules) {
 }
 
 TEST(TallyCheckExe, RelativePathsResolveAgainstTheBaseFolder) {
-    WinTempTree tree;
+    TempTree tree;
     tree.file("base/in.txt");
     const Outcome o = RunTallyCheck(tree, {"-C", tree.path("base"), "in.txt", "out.txt", "--exist", "e.txt", "--missing",
                                  "m.txt"});
     EXPECT_EQ(o.status, 1u) << o.err;
-    EXPECT_EQ(WinTempTree::read(tree.path("e.txt")), "in.txt\r\n");
-    EXPECT_EQ(WinTempTree::read(tree.path("m.txt")), "out.txt\r\n");
+    EXPECT_EQ(ReadWholeFile(tree.path("e.txt")), "in.txt\r\n");
+    EXPECT_EQ(ReadWholeFile(tree.path("m.txt")), "out.txt\r\n");
     const Outcome missingBase = RunTallyCheck(tree, {"-C", tree.path("nowhere"), "in.txt"});
     EXPECT_EQ(missingBase.status, 2u);
 }

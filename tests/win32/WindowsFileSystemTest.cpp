@@ -7,7 +7,8 @@
 #include "platform/RuntimeError.h"
 #include "platform/win32/Win32Errors.h"
 #include "support/Fakes.h"
-#include "win32/WinTempTree.h"
+#include "support/TempTree.h"
+#include "win32/WinFileAttributes.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,8 @@
 namespace tally {
 namespace {
 
-using testing::WinTempTree;
+using testing::SetAttributes;
+using testing::TempTree;
 
 std::string Answer(const Presence& p) { return p.isKnown() ? (p.isPresent() ? "yes" : "no") : "could not tell"; }
 
@@ -77,7 +79,7 @@ TEST(WindowsPaths, LongPathsTakeTheirExtendedForm) {
 }
 
 TEST(WindowsFileSystem, PresenceHasThreeAnswersAsOnLinux) {
-    WinTempTree tree;
+    TempTree tree;
     tree.file("a.txt", "x");
     tree.folder("sub");
     WindowsFileSystem fs;
@@ -143,7 +145,7 @@ TEST(WindowsFileSystem, ErrorsAreANoOnlyWhereWindowsSaysTheNameIsNotThere) {
 }
 
 TEST(WindowsFileSystem, ANameNoAnsiPageHoldsIsCheckedAndListedAsItIs) {
-    WinTempTree tree;
+    TempTree tree;
     const std::string path = tree.file(kWorldName, "x");
     WindowsFileSystem fs;
     EXPECT_TRUE(fs.presence(path, false).isPresent());
@@ -156,7 +158,7 @@ TEST(WindowsFileSystem, ANameNoAnsiPageHoldsIsCheckedAndListedAsItIs) {
 }
 
 TEST(WindowsFileSystem, APathOf300CharactersIsAskedInItsLongForm) {
-    WinTempTree tree;
+    TempTree tree;
     std::string relative;
     while (tree.root().size() + relative.size() < 300) relative += std::string(40, 'd') + "/";
     const std::string folder = tree.folder(relative.substr(0, relative.size() - 1));
@@ -178,17 +180,17 @@ TEST(WindowsFileSystem, APathOf300CharactersIsAskedInItsLongForm) {
 }
 
 TEST(WindowsFileSystem, AttributesAreTheValuesTheRulesCompare) {
-    WinTempTree tree;
+    TempTree tree;
     tree.file("plain.txt");
     tree.file("hidden.txt");
     tree.file("readonly.txt");
     tree.folder("hs");
     tree.folder("h");
-    tree.attributes("plain.txt", FILE_ATTRIBUTE_ARCHIVE);
-    tree.attributes("hidden.txt", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
-    tree.attributes("readonly.txt", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
-    tree.attributes("hs", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-    tree.attributes("h", FILE_ATTRIBUTE_HIDDEN);
+    SetAttributes(tree.path("plain.txt"), FILE_ATTRIBUTE_ARCHIVE);
+    SetAttributes(tree.path("hidden.txt"), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+    SetAttributes(tree.path("readonly.txt"), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
+    SetAttributes(tree.path("hs"), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    SetAttributes(tree.path("h"), FILE_ATTRIBUTE_HIDDEN);
     WindowsFileSystem fs;
     EXPECT_EQ(fs.attributes(tree.path("plain.txt")), 32);
     EXPECT_EQ(fs.attributes(tree.path("hidden.txt")), 34);
@@ -197,18 +199,18 @@ TEST(WindowsFileSystem, AttributesAreTheValuesTheRulesCompare) {
     EXPECT_EQ(fs.attributes(tree.path("h")), 18);
     EXPECT_THROW(fs.attributes(tree.path("none")), RuntimeError);
     EXPECT_TRUE(fs.maySetSystemAttribute());
-    tree.attributes("readonly.txt", FILE_ATTRIBUTE_NORMAL);  // so that the tree can go
+    SetAttributes(tree.path("readonly.txt"), FILE_ATTRIBUTE_NORMAL);  // so that the tree can go
 }
 
 TEST(WindowsFileSystem, TheDropLeavesOutValue34AndTheSearchListsHiddenAndSystemFiles) {
-    WinTempTree tree;
+    TempTree tree;
     tree.file("plain.txt");
     tree.file("hidden.txt");
     tree.file("system.txt");
     tree.folder("sub");
-    tree.attributes("plain.txt", FILE_ATTRIBUTE_ARCHIVE);
-    tree.attributes("hidden.txt", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
-    tree.attributes("system.txt", FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+    SetAttributes(tree.path("plain.txt"), FILE_ATTRIBUTE_ARCHIVE);
+    SetAttributes(tree.path("hidden.txt"), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+    SetAttributes(tree.path("system.txt"), FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
     WindowsFileSystem fs;
     ListingRequest drop;
     drop.path = tree.root();
@@ -232,12 +234,12 @@ TEST(WindowsFileSystem, TheDropLeavesOutValue34AndTheSearchListsHiddenAndSystemF
 }
 
 TEST(WindowsFileSystem, TheWalkNeitherEntersNorKeepsHiddenSystemFolders) {
-    WinTempTree tree;
+    TempTree tree;
     tree.folder("top/a/a1");
     tree.folder("top/hs/inside");
     tree.folder("top/h/inside");
-    tree.attributes("top/hs", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-    tree.attributes("top/h", FILE_ATTRIBUTE_HIDDEN);
+    SetAttributes(tree.path("top/hs"), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    SetAttributes(tree.path("top/h"), FILE_ATTRIBUTE_HIDDEN);
     WindowsFileSystem fs;
     testing::CountingYield yield;
     testing::RecordingReporter reporter;
@@ -263,7 +265,7 @@ TEST(WindowsFileSystem, TheWalkEntersADriveRootWhateverItsAttributes) {
 }
 
 TEST(WindowsFileSystem, ListsFilesReadsAndLocalPathsAreAskedOnePerCore) {
-    WinTempTree tree;
+    TempTree tree;
     WindowsFileSystem fs;
     EXPECT_FALSE(fs.isRemote(tree.root()));
     EXPECT_FALSE(fs.isRemote("relative\\a.txt"));
@@ -280,7 +282,7 @@ TEST(WindowsFileSystem, ListsFilesReadsAndLocalPathsAreAskedOnePerCore) {
 }
 
 TEST(WindowsFileSystem, ABaseFolderAnswersForRelativePaths) {
-    WinTempTree tree;
+    TempTree tree;
     tree.file("in/a.txt");
     WindowsFileSystem fs;
     fs.setBase(tree.path("in"));
@@ -308,7 +310,7 @@ std::string Repeat(const std::string& text, int times) {
 // The walk's 260 characters are UTF-16 units: a path of CJK names is walked while its
 // units stay below 260, though its UTF-8 bytes run far beyond.
 TEST(WindowsFileSystem, TheWalksLimitCounts260CharactersNotBytes) {
-    testing::WinTempTree tree;
+    testing::TempTree tree;
     const std::string top = tree.path("top") + "\\";
     const int units = static_cast<int>(top.size());  // the tree's path is ASCII
     const std::string name = Repeat("\xE6\x97\xA5", (259 - units) / 3 - 1);  // three levels stay below 260

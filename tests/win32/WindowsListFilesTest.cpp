@@ -9,7 +9,7 @@
 #include "platform/win32/WideText.h"
 #include "platform/win32/WindowsFileSystem.h"
 #include "support/Fakes.h"
-#include "win32/WinTestFolder.h"
+#include "support/TempTree.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +63,7 @@ std::string Ansi(std::string_view bytes) {
 }
 
 TEST(WindowsListFiles, AListFileIsDecodedByWhatTheWholeFileHolds) {
-    WinTestFolder folder;
+    TempTree folder;
     WindowsDesk desk;
     // Valid UTF-8 up to a byte far beyond any first piece: the whole file is ANSI.
     std::string bytes;
@@ -82,7 +82,7 @@ TEST(WindowsListFiles, AListFileIsDecodedByWhatTheWholeFileHolds) {
 }
 
 TEST(WindowsListFiles, TheWindowTellsANulSeparatedListByItsTextNotItsBytes) {
-    WinTestFolder folder;
+    TempTree folder;
     WindowsDesk desk;
     desk.ctx.listsSayTheirFormat = true;
     // UTF-16's zero bytes are no NUL: read by lines.
@@ -129,7 +129,7 @@ DWORD RunTallyCheck(const std::wstring& arguments, std::string& out, const std::
 }
 
 TEST(WindowsListFiles, TallyCheckReadsAUtf16ListAndWritesItsResultsAsWindowsText) {
-    WinTestFolder folder;
+    TempTree folder;
     const std::string name = "\xCE\xA9mega \xE6\x97\xA5\xE6\x9C\xAC.txt";
     const std::string there = folder.file(name, "x");
     const std::string gone = folder.path("gone \xE6\x97\xA5.txt");
@@ -139,7 +139,7 @@ TEST(WindowsListFiles, TallyCheckReadsAUtf16ListAndWritesItsResultsAsWindowsText
     std::string out;
     RunTallyCheck(L"--files \"" + WideFromUtf8(list) + L"\" --exist \"" + WideFromUtf8(exist) + L"\" --missing -",
                   out);
-    EXPECT_EQ(ReadBytes(exist), there + "\r\n");
+    EXPECT_EQ(ReadWholeFile(exist), there + "\r\n");
     EXPECT_EQ(out, gone + "\r\n");
 
     // With no output named, the Missing list goes to standard output as Windows text too.
@@ -149,12 +149,12 @@ TEST(WindowsListFiles, TallyCheckReadsAUtf16ListAndWritesItsResultsAsWindowsText
 }
 
 TEST(WindowsListFiles, TallyCheckMessagesIntoAFileAreUtf8WindowsText) {
-    WinTestFolder folder;
+    TempTree folder;
     const std::string missingList = folder.path("\xE6\x97\xA5 list.txt");
     const std::string errors = folder.path("errors.txt");
     std::string out;
     EXPECT_EQ(RunTallyCheck(L"--files \"" + WideFromUtf8(missingList) + L"\"", out, errors), 2u);
-    const std::string text = ReadBytes(errors);
+    const std::string text = ReadWholeFile(errors);
     EXPECT_NE(text.find(missingList), std::string::npos) << text;
     ASSERT_GE(text.size(), 2u);
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");

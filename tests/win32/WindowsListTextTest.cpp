@@ -7,7 +7,7 @@
 #include "platform/win32/AnsiCodePage.h"
 #include "platform/win32/WideText.h"
 #include "platform/win32/WindowsFileReplacement.h"
-#include "win32/WinTestFolder.h"
+#include "support/TempTree.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@ namespace tally {
 namespace {
 
 using namespace std::string_literals;
-using testing::ReadBytes;
-using testing::WinTestFolder;
+using testing::ReadWholeFile;
+using testing::TempTree;
 using Items = std::vector<std::string>;
 
 class HandleInput : public InputFile {
@@ -91,7 +91,7 @@ TEST(WindowsListText, EachEncodingAWindowsToolWritesIsRead) {
         {"ANSI decided by its last line", "C:\\\xC3\xA9\r\nC:\\\xE9",
          {"C:\\" + Ansi("\xC3\xA9"), "C:\\" + Ansi("\xE9")}},
     };
-    WinTestFolder folder;
+    TempTree folder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Load(folder.file("list.txt", c.bytes)), c.items);
@@ -99,15 +99,15 @@ TEST(WindowsListText, EachEncodingAWindowsToolWritesIsRead) {
 }
 
 TEST(WindowsListText, ResultsAreUtf8WithoutAMarkEachLineEndedByCrLf) {
-    WinTestFolder folder;
+    TempTree folder;
     PlainPathList list(Items{"C:\\a", "C:\\\xC3\xA9\xE6\x97\xA5", ""});
     const std::string out = folder.path("results.txt");
     WriteResults(list, *ReplaceFileOnWindows(out, WideFromUtf8(out)));
-    EXPECT_EQ(ReadBytes(out), "C:\\a\r\nC:\\\xC3\xA9\xE6\x97\xA5\r\n\r\n");
+    EXPECT_EQ(ReadWholeFile(out), "C:\\a\r\nC:\\\xC3\xA9\xE6\x97\xA5\r\n\r\n");
 }
 
 TEST(WindowsListText, ANameNoAnsiPageHoldsIsListedCheckedAndSavedAsItIs) {
-    WinTestFolder folder;
+    TempTree folder;
     // Greek, CJK and a character beyond the BMP: no single ANSI page holds all three.
     const std::string name = "\xCE\xA9mega \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80.txt";
     const std::string named = folder.file(name, "x");
@@ -121,7 +121,7 @@ TEST(WindowsListText, ANameNoAnsiPageHoldsIsListedCheckedAndSavedAsItIs) {
     const std::string out = folder.path("exist " + name);
     PlainPathList exist(items);
     WriteResults(exist, *ReplaceFileOnWindows(out, WideFromUtf8(out)));
-    EXPECT_EQ(ReadBytes(out), named + "\r\n");
+    EXPECT_EQ(ReadWholeFile(out), named + "\r\n");
     EXPECT_EQ(Load(out), items);
 }
 

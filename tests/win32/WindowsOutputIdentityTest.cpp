@@ -3,7 +3,7 @@
 #include "batch/BatchOptions.h"
 #include "batch/OutputIdentity.h"
 #include "platform/win32/WideText.h"
-#include "win32/WinTestFolder.h"
+#include "support/TempTree.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 namespace tally::batch {
 namespace {
 
-using tally::testing::WinTestFolder;
+using tally::testing::TempTree;
 
 bool Apart(const std::string& exist, const std::string& missing) {
     BatchOptions options;
@@ -28,7 +28,7 @@ bool Apart(const std::string& exist, const std::string& missing) {
 }
 
 TEST(WindowsOutputIdentity, TwoNamesOfOneFileAreOneOutput) {
-    WinTestFolder folder;
+    TempTree folder;
     const std::string a = folder.file("a.lst", "x");
     ASSERT_TRUE(::CreateHardLinkW(WideFromUtf8(folder.path("b.lst")).c_str(), WideFromUtf8(a).c_str(), nullptr));
     EXPECT_FALSE(Apart(a, a));

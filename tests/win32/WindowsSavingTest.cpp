@@ -4,7 +4,7 @@
 #include "platform/RuntimeError.h"
 #include "platform/win32/WideText.h"
 #include "platform/win32/WindowsFileReplacement.h"
-#include "win32/WinTestFolder.h"
+#include "support/TempTree.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,9 @@
 namespace tally {
 namespace {
 
-using testing::ReadBytes;
-using testing::WinTestFolder;
+using testing::FolderNames;
+using testing::ReadWholeFile;
+using testing::TempTree;
 using Names = std::vector<std::string>;
 
 void Save(const std::string& path, const std::string& content) {
@@ -50,46 +51,46 @@ private:
 };
 
 TEST(WindowsSaving, ANewFileAndAnExistingOneGetTheContentAndNothingIsLeftBeside) {
-    WinTestFolder folder;
+    TempTree folder;
     const std::string fresh = folder.path("fresh.txt");
     Save(fresh, "new\r\n");
-    EXPECT_EQ(ReadBytes(fresh), "new\r\n");
+    EXPECT_EQ(ReadWholeFile(fresh), "new\r\n");
 
     const std::string old = folder.file("old.txt", "old content that is longer\r\n");
     Save(old, "b\r\n");
-    EXPECT_EQ(ReadBytes(old), "b\r\n");
-    EXPECT_EQ(folder.names(), (Names{"fresh.txt", "old.txt"}));
+    EXPECT_EQ(ReadWholeFile(old), "b\r\n");
+    EXPECT_EQ(FolderNames(folder.root()), (Names{"fresh.txt", "old.txt"}));
 }
 
 TEST(WindowsSaving, ADeviceIsWrittenWhereItIsAndAFolderIsRefused) {
     Save("NUL", "into nothing\r\n");
-    WinTestFolder folder;
+    TempTree folder;
     EXPECT_THROW(Save(folder.root(), "x"), RuntimeError);
-    EXPECT_TRUE(folder.names().empty());
+    EXPECT_TRUE(FolderNames(folder.root()).empty());
 }
 
 TEST(WindowsSaving, ASaveNeverCommittedLeavesTheFileAsItWas) {
-    WinTestFolder folder;
+    TempTree folder;
     const std::string old = folder.file("old.txt", "old\r\n");
     {
         const auto out = ReplaceFileOnWindows(old, WideFromUtf8(old));
         out->write("half", 4);
     }
-    EXPECT_EQ(ReadBytes(old), "old\r\n");
-    EXPECT_EQ(folder.names(), Names{"old.txt"});
+    EXPECT_EQ(ReadWholeFile(old), "old\r\n");
+    EXPECT_EQ(FolderNames(folder.root()), Names{"old.txt"});
 }
 
 TEST(WindowsSaving, AHardLinkedFileIsRewrittenInPlaceAndKeepsItsOtherName) {
-    WinTestFolder folder;
+    TempTree folder;
     const std::string a = folder.file("a.txt", "old content\r\n");
     const std::string b = folder.path("b.txt");
     ASSERT_TRUE(::CreateHardLinkW(WideFromUtf8(b).c_str(), WideFromUtf8(a).c_str(), nullptr));
     Save(a, "new\r\n");
-    EXPECT_EQ(ReadBytes(a), "new\r\n");
-    EXPECT_EQ(ReadBytes(b), "new\r\n");
+    EXPECT_EQ(ReadWholeFile(a), "new\r\n");
+    EXPECT_EQ(ReadWholeFile(b), "new\r\n");
     EXPECT_EQ(LinksOf(a), 2u);
     // The copy of the old content and its record went once the file held the new one.
-    EXPECT_EQ(folder.names(), (Names{"a.txt", "b.txt"}));
+    EXPECT_EQ(FolderNames(folder.root()), (Names{"a.txt", "b.txt"}));
 }
 
 void FailTheRewrite(ReplacementStage stage) {
@@ -97,7 +98,7 @@ void FailTheRewrite(ReplacementStage stage) {
 }
 
 TEST(WindowsSaving, ARewriteThatFailsPutsTheOldContentBack) {
-    WinTestFolder folder;
+    TempTree folder;
     const std::string a = folder.file("a.txt", std::string(300000, 'o'));
     ASSERT_TRUE(::CreateHardLinkW(WideFromUtf8(folder.path("b.txt")).c_str(), WideFromUtf8(a).c_str(), nullptr));
     SetReplacementStageHook(FailTheRewrite);
@@ -108,8 +109,8 @@ TEST(WindowsSaving, ARewriteThatFailsPutsTheOldContentBack) {
         EXPECT_EQ(e.description(), "Disk full");
     }
     SetReplacementStageHook(nullptr);
-    EXPECT_EQ(ReadBytes(a), std::string(300000, 'o'));
-    EXPECT_EQ(folder.names(), (Names{"a.txt", "b.txt"}));
+    EXPECT_EQ(ReadWholeFile(a), std::string(300000, 'o'));
+    EXPECT_EQ(FolderNames(folder.root()), (Names{"a.txt", "b.txt"}));
 }
 
 TEST(WindowsSaving, AFileAnotherProgramHoldsOpenIsRefusedAndKeepsItsContent) {
@@ -131,7 +132,7 @@ TEST(WindowsSaving, AFileAnotherProgramHoldsOpenIsRefusedAndKeepsItsContent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WinTestFolder folder;
+        TempTree folder;
         const std::string a = folder.file("a.txt", "old\r\n");
         Names names{"a.txt"};
         if (c.hardLinked) {
@@ -149,13 +150,13 @@ TEST(WindowsSaving, AFileAnotherProgramHoldsOpenIsRefusedAndKeepsItsContent) {
                 EXPECT_NE(e.description().find("open in another program"), std::string::npos) << e.description();
             }
         }
-        EXPECT_EQ(ReadBytes(a), c.refused ? "old\r\n" : "new\r\n");
-        EXPECT_EQ(folder.names(), names);
+        EXPECT_EQ(ReadWholeFile(a), c.refused ? "old\r\n" : "new\r\n");
+        EXPECT_EQ(FolderNames(folder.root()), names);
     }
 }
 
 TEST(WindowsSaving, APathLongerThanMaxPathIsSavedInItsLongForm) {
-    WinTestFolder folder;
+    TempTree folder;
     const std::string deep = folder.path(std::string(200, 'd'));
     ASSERT_TRUE(::CreateDirectoryW((L"\\\\?\\" + WideFromUtf8(deep)).c_str(), nullptr));
     const std::string path = deep + "\\" + std::string(100, 'f') + ".txt";
@@ -185,7 +186,7 @@ TEST(WindowsSaving, APathLongerThanMaxPathIsSavedInItsLongForm) {
 }
 
 TEST(WindowsSaving, OutputIdentityIsTheVolumeAndFileIndex) {
-    WinTestFolder folder;
+    TempTree folder;
     const std::string a = folder.file("a.lst", "x");
     ASSERT_TRUE(::CreateHardLinkW(WideFromUtf8(folder.path("b.lst")).c_str(), WideFromUtf8(a).c_str(), nullptr));
     const std::string c = folder.file("c.lst", "x");

@@ -6,6 +6,7 @@
 #include "app/HelpCommand.h"
 #include "app/HomePage.h"
 #include "app/Product.h"
+#include "app/WindowWiring.h"
 #include "check/CheckRun.h"
 #include "check/ExistenceTests.h"
 #include "check/SaveResultsCommands.h"
@@ -232,39 +233,12 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 void MainWindow::runCommand(const std::function<void(CommandContext&)>& command,
                             ListFileTypes types) {
-    // Set anew for every command: one may start while another yields, and a command shows
-    // its dialog before it first yields.
-    listFileDialog_.offer(types);
-    ++runningCommands_;
-    {
-        // Its failures folded and what its rules left out told once, when it ends.
-        const FoldingErrorReporter::Command reports(reporter_);
-        command(*context_);
-    }
-    --runningCommands_;
+    RunWindowCommand(command, types, *context_, listFileDialog_, reporter_, runningCommands_);
 }
 
 void MainWindow::connectCommands() {
-    const std::pair<int, void (*)(CommandContext&)> commands[] = {
-        {1, SaveMissingList},
-        {2, ClearMissingList},
-        {3, LoadFileListFromTextFile},
-        {4, StartChecking},
-        {5, AddFilesToList},
-        {6, SaveExistList},
-        {7, ShowHelp},
-        {8, LoadSampleFilesCommand},
-        {9, ClearExistList},
-        {10, AddFoldersToList},
-        {11, ClearFilesList},
-        {12, LoadFolderListFromTextFile},
-        {13, ClearFoldersList},
-        {14, LoadSampleFoldersCommand},
-    };
-    for (const auto& [number, command] : commands) {
-        // The save dialogs offer the list formats as file types.
-        const ListFileTypes types =
-            number == 6 || number == 1 ? ListFileTypes::Save : ListFileTypes::None;
+    for (const auto& [number, command] : kButtonCommands) {
+        const ListFileTypes types = ButtonFileTypes(number);
         connect(buttons_.at(number), &QPushButton::clicked, this,
                 [this, command = command, types] { runCommand(command, types); });
     }
@@ -276,27 +250,7 @@ void MainWindow::connectListGestures() {
     PathListView& exist = *lists_.at(3);
     PathListView& missing = *lists_.at(4);
 
-    files.hooks.doubleClick = [this, &files] { RemoveSelectedEntry(files, pointer_); };
-    files.hooks.keyDown = [this, &files](int key) { RemoveSelectedEntryOnKey(files, pointer_, key); };
-    folders.hooks.doubleClick = [this, &folders] { RemoveSelectedEntry(folders, pointer_); };
-    folders.hooks.keyDown = [this, &folders](int key) { RemoveSelectedEntryOnKey(folders, pointer_, key); };
-    exist.hooks.click = [this, &exist] { RemoveSelectedEntry(exist, pointer_); };
-    exist.hooks.doubleClick = [this, &exist] { RemoveSelectedEntry(exist, pointer_); };
-    exist.hooks.keyDown = [this, &exist](int key) { RemoveSelectedEntryOnKey(exist, pointer_, key); };
-
-    // How Qt's order of events meets the item click: Qt reports a press as one event, in
-    // which the view selects the entry under the pointer before the hook runs. Both the
-    // button-down and, for a press on an entry, the item click are taken from that event,
-    // in that order. So the item click always comes before the moves of the same press,
-    // and a drag, with any button, carries the entry just clicked.
-    files.hooks.mouseDown = [this](int hit) {
-        filesDrag_->mouseDown();
-        if (hit > 0) filesDrag_->itemClick();
-    };
-    files.hooks.mouseMove = [this](int hit, int screenY, bool) { filesDrag_->mouseMove(hit, screenY); };
-    files.hooks.mouseUp = [this] { filesDrag_->mouseUp(); };
-    for (PathListView* other : {&folders, &exist, &missing})
-        other->hooks.mouseMove = [this](int, int, bool) { FilesListDrag::ResetWindowPointer(pointer_); };
+    ConnectListGestures(files, folders, exist, missing, pointer_, *filesDrag_);
 
     files.enableFileDrops();
     files.hooks.dropFiles = [this](const std::vector<std::string>& paths) {

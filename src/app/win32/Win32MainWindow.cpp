@@ -5,6 +5,7 @@
 #include "app/HelpCommand.h"
 #include "app/HomePage.h"
 #include "app/Product.h"
+#include "app/WindowWiring.h"
 #include "check/CheckRun.h"
 #include "check/ExistenceTests.h"
 #include "check/SaveResultsCommands.h"
@@ -282,39 +283,14 @@ void Win32MainWindow::openOnScreen() {
 }
 
 void Win32MainWindow::runCommand(const std::function<void(CommandContext&)>& command, ListFileTypes types) {
-    // Set anew for every command: one may start while another yields, and a command shows
-    // its dialog before it first yields.
-    listFileDialog_.offer(types);
-    ++runningCommands_;
-    {
-        // Its failures folded and what its rules left out told once, when it ends.
-        const FoldingErrorReporter::Command reports(reporter_);
-        command(*context_);
-    }
-    --runningCommands_;
+    RunWindowCommand(command, types, *context_, listFileDialog_, reporter_, runningCommands_);
 }
 
 void Win32MainWindow::clickButton(int number) {
-    static const std::map<int, void (*)(CommandContext&)> commands = {
-        {1, SaveMissingList},
-        {2, ClearMissingList},
-        {3, LoadFileListFromTextFile},
-        {4, StartChecking},
-        {5, AddFilesToList},
-        {6, SaveExistList},
-        {7, ShowHelp},
-        {8, LoadSampleFilesCommand},
-        {9, ClearExistList},
-        {10, AddFoldersToList},
-        {11, ClearFilesList},
-        {12, LoadFolderListFromTextFile},
-        {13, ClearFoldersList},
-        {14, LoadSampleFoldersCommand},
-    };
-    const auto found = commands.find(number);
-    if (found == commands.end()) return;
-    // The save dialogs offer the list formats as file types.
-    runCommand(found->second, number == 6 || number == 1 ? ListFileTypes::Save : ListFileTypes::None);
+    const auto found = std::find_if(std::begin(kButtonCommands), std::end(kButtonCommands),
+                                    [number](const ButtonCommand& command) { return command.number == number; });
+    if (found == std::end(kButtonCommands)) return;
+    runCommand(found->run, ButtonFileTypes(number));
 }
 
 void Win32MainWindow::connectListGestures() {
@@ -323,24 +299,7 @@ void Win32MainWindow::connectListGestures() {
     Win32ListView& exist = *lists_.at(3);
     Win32ListView& missing = *lists_.at(4);
 
-    files.hooks.doubleClick = [this, &files] { RemoveSelectedEntry(files, pointer_); };
-    files.hooks.keyDown = [this, &files](int key) { RemoveSelectedEntryOnKey(files, pointer_, key); };
-    folders.hooks.doubleClick = [this, &folders] { RemoveSelectedEntry(folders, pointer_); };
-    folders.hooks.keyDown = [this, &folders](int key) { RemoveSelectedEntryOnKey(folders, pointer_, key); };
-    exist.hooks.click = [this, &exist] { RemoveSelectedEntry(exist, pointer_); };
-    exist.hooks.doubleClick = [this, &exist] { RemoveSelectedEntry(exist, pointer_); };
-    exist.hooks.keyDown = [this, &exist](int key) { RemoveSelectedEntryOnKey(exist, pointer_, key); };
-
-    // The list has selected the entry under the pointer before the hook runs, so the item
-    // click comes before the moves of the same press, and a drag carries that entry.
-    files.hooks.mouseDown = [this](int hit) {
-        filesDrag_->mouseDown();
-        if (hit > 0) filesDrag_->itemClick();
-    };
-    files.hooks.mouseMove = [this](int hit, int screenY, bool) { filesDrag_->mouseMove(hit, screenY); };
-    files.hooks.mouseUp = [this] { filesDrag_->mouseUp(); };
-    for (Win32ListView* other : {&folders, &exist, &missing})
-        other->hooks.mouseMove = [this](int, int, bool) { FilesListDrag::ResetWindowPointer(pointer_); };
+    ConnectListGestures(files, folders, exist, missing, pointer_, *filesDrag_);
 
     dropTarget_ = std::make_unique<Win32DropTarget>(files.handle(), [this](std::vector<std::string> paths) {
         // Taking in a dropped folder walks its whole tree and yields on the way; it runs

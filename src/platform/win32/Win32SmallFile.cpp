@@ -1,7 +1,6 @@
 // The program's own small files on Windows, read through the Windows file system.
 #include "platform/SmallFile.h"
 
-#include "platform/RuntimeError.h"
 #include "platform/win32/WideText.h"
 #include "platform/win32/WindowsFileSystem.h"
 
@@ -9,17 +8,9 @@
 
 namespace tally {
 
-std::string ReadSmallFile(const std::string& path, std::size_t maxBytes) {
+std::unique_ptr<InputFile> OpenSmallFile(const std::string& path) {
     WindowsFileSystem fs;
-    const std::unique_ptr<InputFile> file = fs.openForReading(path);
-    std::string content;
-    char buffer[65536];
-    while (const std::size_t got = file->read(buffer, sizeof buffer)) {
-        if (content.size() + got > maxBytes)
-            throw RuntimeError(errnum::PathFileAccess, "The file is too large");
-        content.append(buffer, got);
-    }
-    return content;
+    return fs.openForReading(path);
 }
 
 bool IsRegularFile(const std::string& path) {

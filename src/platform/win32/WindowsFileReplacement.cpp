@@ -20,7 +20,6 @@
 #include "platform/win32/WindowsFileSystem.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -100,12 +99,6 @@ Unfinished& unfinished() {
 }
 
 using SaveLock = std::lock_guard<std::mutex>;
-
-std::atomic<void (*)(ReplacementStage)> stageHook{nullptr};
-
-void Reached(ReplacementStage stage) {
-    if (const auto hook = stageHook.load()) hook(stage);
-}
 
 void WriteWhole(HANDLE h, const char* data, std::size_t size) {
     while (size > 0) {
@@ -318,7 +311,7 @@ std::uint64_t CopyContent(HANDLE from, HANDLE to, const CopyBuffer& buffer, Repl
         if (got == 0) break;
         if (sum) sum->add(buffer.get(), got);
         WriteWhole(to, buffer.get(), got);
-        if (copied == 0) Reached(stage);
+        if (copied == 0) ReplacementStageReached(stage);
         copied += got;
     }
     if (!::SetEndOfFile(to)) throw LastFailure();
@@ -526,20 +519,6 @@ private:
     bool rewriting_ = false;
 };
 
-std::pair<int, std::string> Described(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const RuntimeError& e) {
-        return {e.number(), e.description()};
-    } catch (const std::bad_alloc&) {
-        return {errnum::OutOfMemory, "Out of memory"};
-    } catch (const std::exception& e) {
-        return {errnum::PathFileAccess, e.what()};
-    } catch (...) {
-    }
-    return {errnum::PathFileAccess, "The file could not be rewritten"};
-}
-
 // Writes the new content beside the file and puts it in the file's place.
 class ReplacingOutputFile : public OutputFile {
 public:
@@ -582,7 +561,7 @@ public:
     void write(const char* data, std::size_t size) override { content_->write(data, size); }
     void commit() override {
         Flush(content_->get());
-        Reached(ReplacementStage::ContentWritten);
+        ReplacementStageReached(ReplacementStage::ContentWritten);
         const CopyBuffer buffer;
         // Nobody else writes the file while it is rewritten; readers may go on.
         Handle target(::CreateFileW(target_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
@@ -602,14 +581,14 @@ public:
         SetRightStoppedSave(place, file, path_, target.get(), buffer, notices_);
 
         Backup backup(place, file, target.get(), buffer, path_, notices_);
-        Reached(ReplacementStage::BackupKept);
+        ReplacementStageReached(ReplacementStage::BackupKept);
         backup.rewriting();
         try {
             CopyContent(content_->get(), target.get(), buffer, ReplacementStage::FilePartlyRewritten);
         } catch (...) {
             putBack(backup, target.get(), std::current_exception(), buffer);
         }
-        Reached(ReplacementStage::FileRewritten);
+        ReplacementStageReached(ReplacementStage::FileRewritten);
         backup.remove();
         if (!target.close()) throw LastFailure();
     }
@@ -756,7 +735,5 @@ void EndReplacements() {
     u.ended = true;
     TempFile::discardAllLocked();
 }
-
-void SetReplacementStageHook(void (*hook)(ReplacementStage)) { stageHook.store(hook); }
 
 }  // namespace tally
