@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -102,33 +103,48 @@ TEST(AskAheadBounds, EveryAnswerHeldOrInFlightCountsTowardsTheBudget) {
                 SCOPED_TRACE(std::to_string(width) + " wide, budget " + std::to_string(budget) + ", size known " +
                              std::to_string(known));
                 constexpr std::size_t kCount = 300;
-                std::mutex mutex;
-                std::size_t live = 0, most = 0;
-                {
-                    AskAhead ahead(
-                        kCount, width, 64, budget,
-                        [&](std::size_t k) {
-                            {
-                                std::lock_guard lock(mutex);
-                                ++live;
-                                most = std::max(most, live * kSize);
-                            }
+                // Where there is room for two, the first question that may have company
+                // (the second when no size is known yet) waits a while for it, so that a
+                // busy machine cannot leave every question to one thread. A job finds no
+                // worker while the last job's are still on their way back to the pool (the
+                // caller then asks alone, as it should), so that case is tried again.
+                const bool roomForTwo = width > 1 && budget >= 3 * kSize;
+                const std::size_t waitsAt = known ? 0 : 1;
+                std::size_t mostOfAll = 0;
+                for (int attempt = 0; attempt < 3 && (attempt == 0 || (roomForTwo && mostOfAll <= kSize)); ++attempt) {
+                    std::mutex mutex;
+                    std::condition_variable grown;
+                    std::size_t live = 0, most = 0;
+                    {
+                        AskAhead ahead(
+                            kCount, width, 64, budget,
+                            [&](std::size_t k) {
+                                {
+                                    std::unique_lock lock(mutex);
+                                    ++live;
+                                    most = std::max(most, live * kSize);
+                                    grown.notify_all();
+                                    if (roomForTwo && k == waitsAt)
+                                        grown.wait_for(lock, std::chrono::seconds(2), [&] { return most > kSize; });
+                                }
+                                ShortWait(k);
+                                return kSize;
+                            },
+                            known);
+                        for (std::size_t k = 0; k < kCount; ++k) {
+                            ahead.await(k);
                             ShortWait(k);
-                            return kSize;
-                        },
-                        known);
-                    for (std::size_t k = 0; k < kCount; ++k) {
-                        ahead.await(k);
-                        ShortWait(k);
-                        // The answer is used up before the loop moves on to the next.
-                        std::lock_guard lock(mutex);
-                        --live;
+                            // The answer is used up before the loop moves on to the next.
+                            std::lock_guard lock(mutex);
+                            --live;
+                        }
+                        EXPECT_EQ(ahead.largest(), kSize);
                     }
-                    EXPECT_EQ(ahead.largest(), kSize);
+                    EXPECT_LE(most, std::max(budget, kSize));
+                    mostOfAll = std::max(mostOfAll, most);
                 }
-                EXPECT_LE(most, std::max(budget, kSize));
-                if (width > 1 && budget >= 3 * kSize) {
-                    EXPECT_GT(most, kSize) << "nothing was asked ahead";
+                if (roomForTwo) {
+                    EXPECT_GT(mostOfAll, kSize) << "nothing was asked ahead";
                 }
             }
         }
