@@ -5,6 +5,7 @@
 #include "batch/Console.h"
 #include "batch/ExitCodes.h"
 #include "batch/OutputIdentity.h"
+#include "platform/DescriptorBudget.h"
 #include "platform/FdFiles.h"
 #include "platform/RuntimeError.h"
 #include "platform/SignalCleanup.h"
@@ -42,6 +43,8 @@ int PrintAndExit(tally::batch::Console& console, const std::string& text) {
 namespace {
 
 int Main(const std::vector<std::string>& args) {
+    // Both before the first thread starts.
+    tally::DescriptorBudget::sizeTableAhead();
     tally::RemoveTemporaryFilesOnSignals();
     using namespace tally::batch;
     BatchOptions options;

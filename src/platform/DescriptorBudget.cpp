@@ -1,7 +1,9 @@
 #include "platform/DescriptorBudget.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -14,6 +16,14 @@ namespace {
 constexpr int kReserve = 16;
 // However high the limit, a few thousand kept folders are all a walk gains from.
 constexpr int kMost = 4096;
+
+// The highest number of open descriptors the budget is derived from.
+long SoftLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        return static_cast<long>(std::min<rlim_t>(limit.rlim_cur, kMost + 64));
+    return kMost + 64;
+}
 
 // The descriptors open now, or -1 when they cannot be counted (listing them takes one,
 // and there may be none left).
@@ -34,11 +44,21 @@ DescriptorBudget& DescriptorBudget::shared() {
     return budget;
 }
 
+void DescriptorBudget::sizeTableAhead() {
+    // A copy of a descriptor at the highest number the budget reaches grows the table
+    // once; F_DUPFD takes the lowest free number from there, so nothing open is closed.
+    const long highest = SoftLimit() - 1;
+    const int any = ::open("/", O_PATH | O_CLOEXEC);
+    if (any < 0) return;
+    if (highest > any) {
+        const int copy = ::fcntl(any, F_DUPFD_CLOEXEC, static_cast<int>(highest));
+        if (copy >= 0) ::close(copy);
+    }
+    ::close(any);
+}
+
 void DescriptorBudget::refresh() {
-    rlimit limit{};
-    long soft = kMost + 64;
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        soft = static_cast<long>(std::min<rlim_t>(limit.rlim_cur, kMost + 64));
+    const long soft = SoftLimit();
     const int counted = OpenDescriptors();
     if (counted < 0) {
         // Not even one descriptor to look with: nothing more is kept until there is room.

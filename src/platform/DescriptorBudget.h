@@ -11,6 +11,12 @@ class DescriptorBudget {
 public:
     static DescriptorBudget& shared();
 
+    /// Makes the process's descriptor table large enough for every descriptor the budget
+    /// may hand out. Called at start-up, while the process has one thread: growing the
+    /// table of a process with several threads waits for a kernel grace period (5-20 ms
+    /// each time it doubles, and every thread that opens something waits with it).
+    static void sizeTableAhead();
+
     /// The soft open-file limit less the descriptors open when last derived and a reserve
     /// for the files the program opens meanwhile (a list being read, three outputs written
     /// in place with their temporary files and folders); 0 where the limit leaves less.

@@ -1,5 +1,6 @@
 // Lorvane Tally Desk: the window program.
 #include "app/qt/MainWindow.h"
+#include "platform/DescriptorBudget.h"
 #include "platform/PosixFileSystem.h"
 #include "platform/SignalCleanup.h"
 #include "platform/SystemRandomSource.h"
@@ -14,8 +15,9 @@
 #include <QFile>
 
 int main(int argc, char* argv[]) {
-    // Before QApplication starts its threads, so that they leave the signals to the
-    // cleaning thread.
+    // Before QApplication starts its threads: the descriptor table is grown while it is
+    // cheap, and the threads leave the signals to the cleaning thread.
+    tally::DescriptorBudget::sizeTableAhead();
     tally::RemoveTemporaryFilesOnSignals();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lorvane Tally Desk"));

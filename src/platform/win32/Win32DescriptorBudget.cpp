@@ -13,6 +13,9 @@ DescriptorBudget& DescriptorBudget::shared() {
     return budget;
 }
 
+// Handles are not numbered in a table that grows.
+void DescriptorBudget::sizeTableAhead() {}
+
 bool DescriptorBudget::tryKeep() {
     int kept = kept_.load(std::memory_order_relaxed);
     while (kept < ceiling_.load(std::memory_order_relaxed))
