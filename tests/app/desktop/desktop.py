@@ -236,7 +236,15 @@ def type_into_dialog(screen, pid, title, text):
     """Types `text` into the file dialog titled `title` once its name field has the
     keyboard, and presses Return once the whole text is there."""
     import pyatspi
-    dialog = wait_for("the dialog " + title, lambda: top_level(pid, title))
+    try:
+        dialog = wait_for("the dialog " + title, lambda: top_level(pid, title))
+    except AssertionError:
+        # Whether the dialog never came or only its accessible object did not.
+        shown = [screen.xdotool("getwindowname", w).strip()
+                 for w in screen.xdotool("search", "--onlyvisible", "--name", ".").split()]
+        print("the program's accessible windows: %r; the screen's: %r" % (
+            [w.name for w in top_levels(pid)], shown))
+        raise
 
     def name_field():
         try:
