@@ -1,6 +1,7 @@
 // tally-check stopped in the middle of a save leaves no temporary file behind and ends
 // as the signal ends a program: told to stop, cut off by a closed pipe or by the limit on
 // the size of the files it may write.
+#include "support/ChildProcess.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,7 @@ pid_t StartTallyCheck(std::vector<std::string> args, rlim_t fileSizeLimit = 0) {
         ::setpriority(PRIO_PROCESS, 0, 10);
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
+        testing::TakeSignalsAsAForegroundProgram();
         if (fileSizeLimit > 0) {
             const rlimit size{fileSizeLimit, fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &size);

@@ -34,6 +34,7 @@ const std::string kNew(3 << 20, 'n');
 void StartLikeTheProgram() {
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
+    testing::TakeSignalsAsAForegroundProgram();
     RemoveTemporaryFilesOnSignals();
 }
 

@@ -28,6 +28,14 @@ inline pid_t StartChild(const std::function<void()>& body, bool asNobody = false
     ::_exit(0);
 }
 
+/// Gives the signals that end a program their default action, as a program started in
+/// the foreground has them: one started as a shell's background job inherits SIGINT and
+/// SIGQUIT ignored, and one under nohup SIGHUP, and the program rightly leaves those so.
+/// A child that is to be ended by them calls this first.
+inline void TakeSignalsAsAForegroundProgram() {
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}) ::signal(sig, SIG_DFL);
+}
+
 /// The child's wait status once it has ended.
 inline int WaitForChild(pid_t child) {
     int status = 0;
