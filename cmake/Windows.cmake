@@ -21,6 +21,7 @@ get_target_property(tally_core_sources tally_core SOURCES)
 list(REMOVE_ITEM tally_core_sources ${TALLY_POSIX_ONLY_SOURCES})
 set_property(TARGET tally_core PROPERTY SOURCES ${tally_core_sources})
 target_sources(tally_core PRIVATE
+  src/platform/win32/HandleInputFile.cpp
   src/platform/win32/WideText.cpp
   src/platform/win32/Wildcards.cpp
   src/platform/win32/Win32DescriptorBudget.cpp

@@ -2,6 +2,7 @@
 #include "batch/BatchPlatform.h"
 
 #include "platform/RuntimeError.h"
+#include "platform/win32/HandleInputFile.h"
 #include "platform/win32/Win32Errors.h"
 #include "platform/win32/WideText.h"
 
@@ -9,27 +10,6 @@
 #include <windows.h>
 
 namespace tally::batch {
-namespace {
-
-class StreamFile : public InputFile {
-public:
-    explicit StreamFile(HANDLE handle) : handle_(handle) {}
-    ~StreamFile() override { ::CloseHandle(handle_); }
-    std::size_t read(char* buffer, std::size_t size) override {
-        DWORD got = 0;
-        const DWORD ask = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-        if (!::ReadFile(handle_, buffer, ask, &got, nullptr)) {
-            if (::GetLastError() == ERROR_BROKEN_PIPE) return 0;  // its writer is done
-            throw systemError(LastError());
-        }
-        return got;
-    }
-
-private:
-    HANDLE handle_;
-};
-
-}  // namespace
 
 std::string ProgramFolder() {
     std::wstring path(MAX_PATH, L'\0');
@@ -123,7 +103,7 @@ std::unique_ptr<InputFile> OpenStream(const std::string& path) {
     const HANDLE file = ::CreateFileW(LongPathForm(WideFromUtf8(path)).c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) throw systemError(LastError());
-    return std::make_unique<StreamFile>(file);
+    return InputFileOver(file);
 }
 
 }  // namespace tally::batch

@@ -1,6 +1,7 @@
 #include "platform/win32/WindowsFileSystem.h"
 
 #include "platform/RuntimeError.h"
+#include "platform/win32/HandleInputFile.h"
 #include "platform/win32/Win32Errors.h"
 #include "platform/win32/WideText.h"
 
@@ -36,25 +37,6 @@ unsigned UsableCores() {
     const unsigned cores = std::thread::hardware_concurrency();
     return cores > 0 ? cores : 1;
 }
-
-class HandleInputFile : public InputFile {
-public:
-    explicit HandleInputFile(HANDLE handle) : handle_(handle) {}
-    ~HandleInputFile() override { ::CloseHandle(handle_); }
-    std::size_t read(char* buffer, std::size_t size) override {
-        DWORD got = 0;
-        const DWORD ask = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-        if (!::ReadFile(handle_, buffer, ask, &got, nullptr)) {
-            // A pipe whose writer has closed it is at its end.
-            if (::GetLastError() == ERROR_BROKEN_PIPE) return 0;
-            throw systemError(LastError());
-        }
-        return got;
-    }
-
-private:
-    HANDLE handle_;
-};
 
 }  // namespace
 
@@ -260,7 +242,7 @@ std::unique_ptr<InputFile> WindowsFileSystem::openForReading(const std::string& 
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) throw systemError(LastError());
-    auto input = std::make_unique<HandleInputFile>(file);
+    auto input = InputFileOver(file);
     BY_HANDLE_FILE_INFORMATION info;
     if (::GetFileInformationByHandle(file, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         throw systemError(EISDIR);
