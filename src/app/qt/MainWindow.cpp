@@ -4,11 +4,10 @@
 #include "app/ErrorTags.h"
 #include "app/FormLayout.h"
 #include "app/HelpCommand.h"
-#include "app/HomePage.h"
 #include "app/Product.h"
+#include "app/StartUpFiles.h"
 #include "app/WindowWiring.h"
 #include "check/CheckRun.h"
-#include "check/ExistenceTests.h"
 #include "check/SaveResultsCommands.h"
 #include "folders/AddFoldersCommand.h"
 #include "lists/AddFilesCommand.h"
@@ -25,7 +24,6 @@
 #include "platform/qt/PointerImage.h"
 #include "platform/qt/QtListPointer.h"
 #include "samples/SampleCommands.h"
-#include "samples/SampleRecord.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -309,23 +307,9 @@ void MainWindow::formLoad() {
     const FoldingErrorReporter::Command fold(reporter_);
     ErrorTrap trap(tags::FormLoad, reporter_);
     CommandContext& ctx = *context_;
-    const auto snapshotIsEmpty = [&] {
-        return ctx.settings.getSetting(kSettingsApplication, kProductName, kSnapshotKey, "").empty();
-    };
-
-    const std::string skinFile = platform_.applicationPath + "/x/o.cjs";
-    const std::string pointerFile = ctx.applicationPath + "/HAND-M.CUR";
-    {
-        const ErrorTrap::Concerning about(trap, skinFile);
-        trap.step(100, [&] { applySkin(skinFile); });
-    }
-    if (trap.test(104, [&] { return FileIsPresent(ctx.fs, pointerFile); })) {
-        const ErrorTrap::Concerning about(trap, pointerFile);
-        trap.step(106, [&] { loadCustomPointer(pointerFile); });
-    }
-    trap.step(108, [&] { OpenHomePageAtRandom(platform_.random, ctx.shell); });
-    if (trap.test(108, snapshotIsEmpty)) trap.step(108, [&] { RecordSampleFiles(ctx); });
-    if (trap.test(124, snapshotIsEmpty)) trap.step(124, [&] { RecordSampleFiles(ctx); });
+    TakeUpStartUpFiles(
+        trap, ctx, platform_.random, [&](const std::string& file) { applySkin(file); },
+        [&](const std::string& file) { loadCustomPointer(file); });
     trap.step(126, [&] { setWindowTitle(QString::fromUtf8(kProductName)); });
     trap.step(126, [&] { setWindowIcon(ApplicationIcon()); });
     trap.step(126, [&] { ctx.appTitle = SetAppTitle(); });
