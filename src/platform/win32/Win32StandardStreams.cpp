@@ -2,9 +2,8 @@
 // given: bytes as they come, whatever they are connected to.
 #include "batch/StandardStreams.h"
 
-#include "platform/RuntimeError.h"
 #include "platform/win32/ConsoleText.h"
-#include "platform/win32/Win32Errors.h"
+#include "platform/win32/HandleInputFile.h"
 
 #include <windows.h>
 
@@ -16,14 +15,7 @@ public:
     std::size_t read(char* buffer, std::size_t size) override {
         const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
         if (in == nullptr || in == INVALID_HANDLE_VALUE) return 0;
-        DWORD got = 0;
-        const DWORD ask = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-        if (!::ReadFile(in, buffer, ask, &got, nullptr)) {
-            // A pipe whose writer has gone is at its end.
-            if (::GetLastError() == ERROR_BROKEN_PIPE) return 0;
-            throw systemError(LastError());
-        }
-        return got;
+        return ReadFromHandle(in, buffer, size);
     }
 };
 
